@@ -1,0 +1,116 @@
+#include "core/SettingsStore.h"
+#include "support/LogCapture.h"
+#include "support/TempHome.h"
+#include "support/WriteProtectedFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    fakes::TempHome home;
+    fakes::LogCapture log;
+    QString path = JsonSettingsStore::defaultPath();
+};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, LivesInTheXdgConfigFolder) {
+    EXPECT_EQ(path, home.configHome() + "/pallimar/settings.json");
+}
+
+TEST_F(SettingsStoreTest, TypedValuesRoundTripThroughTheFile) {
+    auto store = JsonSettingsStore::open(path);
+    EXPECT_FALSE(store->contains("palette"));
+    ASSERT_TRUE(store->setText("palette", "ocean"));
+    ASSERT_TRUE(store->setBoolean("gradient", false));
+    ASSERT_TRUE(store->setStringList("googleCalendarSelection", {}));
+    ASSERT_TRUE(store->setStringList("other", {"a@b", "zażółć"}));
+
+    auto reopened = JsonSettingsStore::open(path);
+    EXPECT_EQ(reopened->text("palette"), "ocean");
+    EXPECT_EQ(reopened->boolean("gradient"), false);
+    // An empty list is present, not absent: "chose nothing" differs from "never chose".
+    EXPECT_TRUE(reopened->contains("googleCalendarSelection"));
+    EXPECT_EQ(reopened->stringList("googleCalendarSelection"), QStringList());
+    EXPECT_EQ(reopened->stringList("other"), QStringList({"a@b", "zażółć"}));
+
+    ASSERT_TRUE(reopened->remove("palette"));
+    EXPECT_FALSE(JsonSettingsStore::open(path)->contains("palette"));
+}
+
+TEST_F(SettingsStoreTest, WrongTypesReadAsAbsentAndSurviveOtherChanges) {
+    const QByteArray stored =
+        R"({"gradient": "yes", "palette": 7, "list": ["a", 1], "nested": {"x": [null]}})";
+    writeAll(path, stored);
+    auto store = JsonSettingsStore::open(path);
+    EXPECT_TRUE(store->contains("gradient"));
+    EXPECT_EQ(store->boolean("gradient"), std::nullopt);
+    EXPECT_EQ(store->text("palette"), std::nullopt);
+    EXPECT_EQ(store->stringList("list"), std::nullopt);
+    EXPECT_EQ(store->text("missing"), std::nullopt);
+
+    ASSERT_TRUE(store->setText("appearance", "dark"));
+    QJsonObject expected = QJsonDocument::fromJson(stored).object();
+    expected.insert("appearance", "dark");
+    EXPECT_EQ(QJsonDocument::fromJson(readAll(path)).object(), expected);
+}
+
+TEST_F(SettingsStoreTest, ACorruptFileGivesDefaultsAndIsKeptAsideBeforeTheNextWrite) {
+    for (const QByteArray& bad :
+         {QByteArray("{\"palette\": \"oce"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")}) {
+        SCOPED_TRACE(bad.toStdString());
+        QDir(home.configHome() + "/pallimar").removeRecursively();
+        writeAll(path, bad);
+        auto store = JsonSettingsStore::open(path);
+        EXPECT_FALSE(store->contains("palette"));
+        EXPECT_EQ(readAll(path), bad) << "reading alone must not touch the file";
+
+        ASSERT_TRUE(store->setText("palette", "forest"));
+        EXPECT_EQ(readAll(path + ".corrupt"), bad);
+        EXPECT_EQ(JsonSettingsStore::open(path)->text("palette"), "forest");
+    }
+    // A second corrupt file does not overwrite the first one kept aside.
+    writeAll(path, "nonsense");
+    ASSERT_TRUE(JsonSettingsStore::open(path)->setText("palette", "ocean"));
+    EXPECT_EQ(readAll(path + ".corrupt.1"), "nonsense");
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteKeepsTheStoredFileAndTheValueForThisRun) {
+    auto store = JsonSettingsStore::open(path);
+    ASSERT_TRUE(store->setText("palette", "ocean"));
+    const QByteArray before = readAll(path);
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!fakes::WriteProtectedFolder::supported(folder))
+        GTEST_SKIP() << "cannot write-protect a folder on this file system";
+    Status written;
+    {
+        fakes::WriteProtectedFolder locked(folder);
+        written = store->setText("palette", "forest");
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(written.error().description.isEmpty());
+    EXPECT_EQ(store->text("palette"), "forest");
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"settings.json"}));
+}
