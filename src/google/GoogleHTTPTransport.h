@@ -4,51 +4,55 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
+#include <QPair>
 #include <QUrl>
 
 #include <chrono>
-#include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
-#include <utility>
 
 namespace pallimar {
 
-// One HTTP request of the Google client.
+// One HTTP request of the Google client as a plain value: what is sent, nothing about how.
 struct GoogleHTTPRequest {
+    QByteArray method;
     QUrl url;
-    QByteArray method = "GET";
-    QList<std::pair<QByteArray, QByteArray>> headers;
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order they are sent
     QByteArray body;
-    // Limit for the whole exchange.
-    std::chrono::milliseconds timeout{60000};
+    std::chrono::milliseconds timeout{60'000};
+
+    friend bool operator==(const GoogleHTTPRequest&, const GoogleHTTPRequest&) = default;
 };
 
 // The result of one HTTP exchange.
 struct GoogleHTTPResponse {
     QByteArray data;
     int status = 0;
-    // Seconds to wait from the Retry-After header; negative when it names a past date.
+    // Seconds from the Retry-After header; negative when it names a past date.
     std::optional<double> retryAfter;
 };
 
-using GoogleHTTPResult = std::expected<GoogleHTTPResponse, GoogleCalendarError>;
-
-// All HTTP traffic of the Google client passes here, so tests can put a fake in its place.
+// All HTTP traffic of the Google client passes through this seam, so tests can answer in its place.
 class GoogleHTTPTransport {
 public:
-    using ExchangeId = std::uint64_t; // 0 is never a valid id
-    using Completion = std::function<void(GoogleHTTPResult)>;
+    using Completion = std::function<void(GoogleResult<GoogleHTTPResponse>)>;
 
     virtual ~GoogleHTTPTransport() = default;
+    // Sends `request`; `done` runs once, later, on the main thread. When `context` is destroyed first
+    // the exchange is abandoned and `done` never runs.
+    virtual void send(const GoogleHTTPRequest& request, QObject* context, Completion done) = 0;
+};
 
-    // Starts one exchange. `done` runs exactly once, later, from the main thread's event loop (never
-    // from inside send or cancel); it is dropped only if the transport is destroyed first.
-    virtual ExchangeId send(GoogleHTTPRequest request, Completion done) = 0;
-    // Ends a pending exchange early; its completion then gets `cancelled`. Finished or unknown ids
-    // are ignored.
-    virtual void cancel(ExchangeId id) = 0;
+// Where Google's services live. The program uses `published()`; tests point the same classes at a
+// server of their own through constructor arguments.
+struct GoogleEndpoints {
+    QUrl authorization;
+    QUrl token;
+    QUrl revocation;
+    QUrl api; // the Calendar API base, ending in "/"
+
+    static GoogleEndpoints published();
 };
 
 } // namespace pallimar
