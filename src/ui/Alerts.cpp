@@ -1,6 +1,7 @@
 #include "ui/Alerts.h"
 
 #include "l10n/Translation.h"
+#include "ui/MenuBarIcon.h"
 
 #include <QPushButton>
 
@@ -12,8 +13,10 @@ std::unique_ptr<QMessageBox> alert(const QString& message, const QString& inform
                                    const QString& language) {
     auto box = std::make_unique<QMessageBox>();
     box->setWindowTitle(tr(QStringLiteral("Orvelle"), language));
-    box->setIcon(QMessageBox::NoIcon);
-    box->setText(message);
+    box->setIconPixmap(appIcon().pixmap(64));
+    // The message reads as the alert's heading, as in the custom-text editor.
+    box->setTextFormat(Qt::RichText);
+    box->setText(QStringLiteral("<b>%1</b>").arg(message.toHtmlEscaped()));
     box->setInformativeText(information);
     return box;
 }

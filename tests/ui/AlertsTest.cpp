@@ -18,17 +18,17 @@ QStringList buttonTitles(const QMessageBox& box) {
 
 TEST(Alerts, MoveAlertSpeaksOfAPermanentLocation) {
     const auto english = makeMoveAlert(QStringLiteral("en"));
-    EXPECT_EQ(english->text(), QStringLiteral("Move the app to a permanent location"));
+    EXPECT_EQ(english->text(), QStringLiteral("<b>Move the app to a permanent location</b>"));
     EXPECT_EQ(english->informativeText(),
               QStringLiteral("Copy the app to a folder on your own disk, then open it from there."));
     EXPECT_EQ(buttonTitles(*english), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(makeMoveAlert(QStringLiteral("pl"))->text(),
-              QStringLiteral("Przenieś aplikację w stałe miejsce"));
+              QStringLiteral("<b>Przenieś aplikację w stałe miejsce</b>"));
 }
 
 TEST(Alerts, LoginQuestionOffersYesFirst) {
     const auto box = makeLoginQuestion(QStringLiteral("de"));
-    EXPECT_EQ(box->text(), QStringLiteral("Bei der Anmeldung öffnen?"));
+    EXPECT_EQ(box->text(), QStringLiteral("<b>Bei der Anmeldung öffnen?</b>"));
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Ja"));
     EXPECT_TRUE(buttonTitles(*box).contains(QStringLiteral("Nicht jetzt")));
 
@@ -46,7 +46,7 @@ TEST(Alerts, LoginQuestionOffersYesFirst) {
 
 TEST(Alerts, ErrorDetailsShowTheErrorOrThatThereIsNone) {
     const auto failed = makeErrorDetails(QStringLiteral("No screens"), QStringLiteral("en"));
-    EXPECT_EQ(failed->text(), QStringLiteral("Could not set wallpaper"));
+    EXPECT_EQ(failed->text(), QStringLiteral("<b>Could not set wallpaper</b>"));
     EXPECT_EQ(failed->informativeText(), QStringLiteral("No screens"));
     EXPECT_EQ(makeErrorDetails(std::nullopt, QStringLiteral("fr"))->informativeText(),
               QStringLiteral("Aucune erreur"));
