@@ -1,0 +1,76 @@
+#include "render/Renderer.h"
+
+#include "render/Background.h"
+#include "render/Fonts.h"
+#include "render/PngEncoder.h"
+#include "render/ScenePainter.h"
+#include "render/WallpaperLayout.h"
+
+#include "l10n/Translation.h"
+
+#include <QPainter>
+
+namespace pallimar {
+
+namespace {
+
+AppError rendererError() { return AppError{QStringLiteral("Renderer"), 1, {}}; }
+
+Result<QImage> loadGrain(const Resources& resources, const QString& name, const QString& language) {
+    const std::optional<QString> path = resources.file(name, QStringLiteral("png"), QStringLiteral("textures"));
+    QImage image;
+    if (!path || !image.load(*path))
+        return failure(QStringLiteral("Orvelle"), 3,
+                       tr(QStringLiteral("Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji."),
+                          language));
+    return image;
+}
+
+// Fits the 1600 x 1000 design canvas into the bitmap, centred, keeping its proportions.
+QTransform canvasMapping(int width, int height) {
+    const double scale = std::min(width / 1600.0, height / 1000.0);
+    return QTransform::fromTranslate((width - 1600 * scale) / 2, (height - 1000 * scale) / 2)
+        .scale(scale, scale);
+}
+
+} // namespace
+
+Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
+    QImage grain;
+    if (request.grainEnabled) {
+        Result<QImage> loaded = loadGrain(resources, request.texture, request.language);
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        grain = std::move(*loaded);
+    }
+    if (request.width <= 0 || request.height <= 0)
+        return std::unexpected(rendererError());
+    QImage image(request.width, request.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::unexpected(rendererError());
+    useDesignResolution(image);
+
+    const QDate day = request.date.toTimeZone(request.timeZone).date();
+    const Scene scene = layoutWallpaper(LayoutInput{day, request.highlight, request.language, request.fourthContent,
+                                                    request.customText, request.events, request.timeZone});
+    QPainter painter(&image);
+    if (!painter.isActive())
+        return std::unexpected(rendererError());
+    const QColor ink = paintBackground(painter, image, {day.month(), request.palette, request.appearance,
+                                                        request.gradient});
+    if (request.grainEnabled)
+        paintGrain(painter, grain, request.appearance);
+    painter.setTransform(canvasMapping(request.width, request.height));
+    paintScene(painter, scene, ink);
+    painter.end();
+    return image;
+}
+
+Result<QByteArray> render(const WallpaperRequest& request, const Resources& resources) {
+    const Result<QImage> image = renderImage(request, resources);
+    if (!image)
+        return std::unexpected(image.error());
+    return encodePng(*image);
+}
+
+} // namespace pallimar
