@@ -20,7 +20,8 @@ constexpr int grainTile = 512;
 QLinearGradient gradientAt(double degrees, QSizeF size, std::initializer_list<QColor> stops) {
     const double radians = degrees * std::numbers::pi / 180;
     const QPointF direction(std::cos(radians), -std::sin(radians)); // pixel rows grow downwards
-    const double half = (size.width() * std::abs(direction.x()) + size.height() * std::abs(direction.y())) / 2;
+    const double half =
+        (size.width() * std::abs(direction.x()) + size.height() * std::abs(direction.y())) / 2;
     const QPointF centre(size.width() / 2, size.height() / 2);
     QLinearGradient gradient(centre - direction * half, centre + direction * half);
     double position = 0;
@@ -31,7 +32,9 @@ QLinearGradient gradientAt(double degrees, QSizeF size, std::initializer_list<QC
     return gradient;
 }
 
-QColor ink(bool light) { return color(QString::fromLatin1(light ? lightInkHex : darkInkHex)); }
+QColor ink(bool light) {
+    return color(QString::fromLatin1(light ? lightInkHex : darkInkHex));
+}
 
 } // namespace
 
@@ -44,7 +47,8 @@ QColor paintBackground(QPainter& painter, const QImage& image, const BackgroundS
 
     if (spec.appearance != Appearance::Vivid) {
         const AppearanceColours colours = appearanceColours(spec.appearance, color(hex));
-        // The gradient is opaque and covers everything, so it replaces the flat fill instead of going over it.
+        // The gradient is opaque and covers everything, so it replaces the flat fill instead of going over
+        // it.
         if (spec.gradient)
             painter.fillRect(all, gradientAt(36, all.size(), {colours.c0, colours.c1, colours.c2}));
         else

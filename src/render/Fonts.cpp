@@ -1,15 +1,13 @@
 #include "render/Fonts.h"
 
 #include <QFontDatabase>
-#include <QImage>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pallimar {
 
 namespace {
-
-constexpr double designDpi = 96;
-// 96 dpi as QImage stores it; QImage reports its resolution rounded to whole dots per inch.
-constexpr int designDotsPerMeter = 3780;
 
 // Looked up once: the font database does not change while we run.
 QString familyFor(double size) {
@@ -36,33 +34,27 @@ QFont::Weight qtWeight(FontWeight weight) {
     return QFont::Normal;
 }
 
-} // namespace
-
-const QPaintDevice* designDevice() {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        useDesignResolution(image);
-        return image;
-    }();
-    return &device;
+int wholeSize(double size) {
+    return std::max(1, int(std::lround(size)));
 }
+
+} // namespace
 
 QFont wallpaperFont(const FontSpec& spec) {
     QFont font(familyFor(spec.size));
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(qtWeight(spec.weight));
-    // QFont takes whole pixel sizes only; a point size on a known resolution gives fractional ones.
-    font.setPointSizeF(spec.size * 72 / designDpi);
+    font.setPixelSize(wholeSize(spec.size));
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(true);
     return font;
 }
 
-QFontMetricsF designMetrics(const FontSpec& spec) { return QFontMetricsF(wallpaperFont(spec), designDevice()); }
-
-void useDesignResolution(QImage& image) {
-    image.setDotsPerMeterX(designDotsPerMeter);
-    image.setDotsPerMeterY(designDotsPerMeter);
+double fontScale(const FontSpec& spec) {
+    return spec.size / wholeSize(spec.size);
 }
+
+DesignMetrics::DesignMetrics(const FontSpec& spec)
+    : metrics_(wallpaperFont(spec))
+    , scale_(fontScale(spec)) {}
 
 } // namespace pallimar

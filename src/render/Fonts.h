@@ -5,23 +5,34 @@
 #include <QFont>
 #include <QFontMetricsF>
 
-class QImage;
-
 namespace pallimar {
 
 // The wallpaper's typeface: Inter's text cut below 20 design units and its display cut from 20 up, or
-// the system's sans-serif where Inter is not installed. Sizes are exact, fractional design units as long
-// as the target has the design resolution; hinting is off so every measure scales linearly with size,
-// which keeps a layout measured on the canvas true when it is drawn scaled onto any bitmap.
+// the system's sans-serif where Inter is not installed. Hinting is off, so every measure scales linearly
+// with size and a layout measured on the design canvas stays true when drawn scaled onto any bitmap.
+//
+// Qt's font engines work in whole pixels, so a fractional size (a shrunk numeral) is the font at the
+// nearest whole size, measured and drawn scaled by fontScale.
 QFont wallpaperFont(const FontSpec& spec);
+double fontScale(const FontSpec& spec);
 
-// Metrics of `spec` on a target with the design resolution.
-QFontMetricsF designMetrics(const FontSpec& spec);
+// Measures of `spec` in design units.
+class DesignMetrics {
+public:
+    explicit DesignMetrics(const FontSpec& spec);
 
-// A target with the design resolution, for text layout that needs one.
-const QPaintDevice* designDevice();
+    double width(const QString& text) const { return metrics_.horizontalAdvance(text) * scale_; }
+    double height() const { return metrics_.height() * scale_; }
+    double ascent() const { return metrics_.ascent() * scale_; }
+    double lineSpacing() const { return metrics_.lineSpacing() * scale_; }
+    // `text` cut at its end with an ellipsis so that it fits `width`.
+    QString elided(const QString& text, double width) const {
+        return metrics_.elidedText(text, Qt::ElideRight, width / scale_);
+    }
 
-// Gives `image` the resolution wallpaperFont sizes are meant for (96 dots per inch), whatever the screen.
-void useDesignResolution(QImage& image);
+private:
+    QFontMetricsF metrics_;
+    double scale_;
+};
 
 } // namespace pallimar

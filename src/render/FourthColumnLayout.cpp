@@ -50,18 +50,19 @@ void layoutFourthColumn(Scene& scene, const LayoutInput& input, const QRectF& cl
     for (qsizetype i = 0; i < rows; ++i) {
         const AgendaEvent& event = input.events[i];
         const double rowTop = top + rowPitch * double(i);
-        add(scene, SceneRole::TimeLabel, lineAt(timeLabel(event, input), textFont, QPointF(columnLeft, rowTop)),
-            clip);
+        add(scene, SceneRole::TimeLabel,
+            lineAt(timeLabel(event, input), textFont, QPointF(columnLeft, rowTop)), clip);
         const QString title =
             event.title.isEmpty() ? tr(QStringLiteral("Bez tytułu"), input.language) : paragraph(event.title);
-        for (SceneText& line : linesInBox(title, textFont, QRectF(1210, rowTop, 180, 32), Wrap::WordsThenTail))
+        for (SceneText& line :
+             linesInBox(title, textFont, QRectF(1210, rowTop, 180, 32), Wrap::WordsThenTail))
             add(scene, SceneRole::Title, std::move(line), clip);
     }
     if (input.events.size() > rows) {
         const QString more = tr(QStringLiteral("+%d więcej"), input.language)
                                  .replace(QStringLiteral("%d"), QString::number(input.events.size() - rows));
-        add(scene, SceneRole::Overflow, lineAt(more, overflowFont, QPointF(columnLeft, top + rowPitch * double(rows))),
-            clip);
+        add(scene, SceneRole::Overflow,
+            lineAt(more, overflowFont, QPointF(columnLeft, top + rowPitch * double(rows))), clip);
     }
 }
 

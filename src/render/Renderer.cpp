@@ -1,7 +1,6 @@
 #include "render/Renderer.h"
 
 #include "render/Background.h"
-#include "render/Fonts.h"
 #include "render/PngEncoder.h"
 #include "render/ScenePainter.h"
 #include "render/WallpaperLayout.h"
@@ -14,15 +13,19 @@ namespace pallimar {
 
 namespace {
 
-AppError rendererError() { return AppError{QStringLiteral("Renderer"), 1, {}}; }
+AppError rendererError() {
+    return AppError{QStringLiteral("Renderer"), 1, {}};
+}
 
 Result<QImage> loadGrain(const Resources& resources, const QString& name, const QString& language) {
-    const std::optional<QString> path = resources.file(name, QStringLiteral("png"), QStringLiteral("textures"));
+    const std::optional<QString> path =
+        resources.file(name, QStringLiteral("png"), QStringLiteral("textures"));
     QImage image;
     if (!path || !image.load(*path))
-        return failure(QStringLiteral("Orvelle"), 3,
-                       tr(QStringLiteral("Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji."),
-                          language));
+        return failure(
+            QStringLiteral("Orvelle"), 3,
+            tr(QStringLiteral("Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji."),
+               language));
     return image;
 }
 
@@ -48,16 +51,16 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
     QImage image(request.width, request.height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return std::unexpected(rendererError());
-    useDesignResolution(image);
 
     const QDate day = request.date.toTimeZone(request.timeZone).date();
-    const Scene scene = layoutWallpaper(LayoutInput{day, request.highlight, request.language, request.fourthContent,
-                                                    request.customText, request.events, request.timeZone});
+    const Scene scene =
+        layoutWallpaper(LayoutInput{day, request.highlight, request.language, request.fourthContent,
+                                    request.customText, request.events, request.timeZone});
     QPainter painter(&image);
     if (!painter.isActive())
         return std::unexpected(rendererError());
-    const QColor ink = paintBackground(painter, image, {day.month(), request.palette, request.appearance,
-                                                        request.gradient});
+    const QColor ink =
+        paintBackground(painter, image, {day.month(), request.palette, request.appearance, request.gradient});
     if (request.grainEnabled)
         paintGrain(painter, grain, request.appearance);
     painter.setTransform(canvasMapping(request.width, request.height));

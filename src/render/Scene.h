@@ -62,8 +62,8 @@ struct SceneCircle {
 struct SceneItem {
     SceneRole role;
     std::variant<SceneText, SceneLine, SceneCircle> shape;
-    double alpha = 1;             // replaces the ink's alpha
-    std::optional<QRectF> clip;   // nothing outside it is drawn
+    double alpha = 1;           // replaces the ink's alpha
+    std::optional<QRectF> clip; // nothing outside it is drawn
 
     const SceneText* text() const { return std::get_if<SceneText>(&shape); }
 };

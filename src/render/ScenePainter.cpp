@@ -15,7 +15,16 @@ struct ItemPainter {
     void operator()(const SceneText& text) const {
         painter.setFont(wallpaperFont(text.font));
         painter.setPen(colour);
-        painter.drawText(QPointF(text.box.left(), text.baseline), text.text);
+        const double scale = fontScale(text.font);
+        if (scale == 1) {
+            painter.drawText(QPointF(text.box.left(), text.baseline), text.text);
+            return;
+        }
+        painter.save();
+        painter.translate(text.box.left(), text.baseline);
+        painter.scale(scale, scale);
+        painter.drawText(QPointF(0, 0), text.text);
+        painter.restore();
     }
     void operator()(const SceneLine& line) const {
         painter.setPen(QPen(colour, line.width, Qt::SolidLine, Qt::FlatCap));

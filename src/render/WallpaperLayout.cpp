@@ -25,9 +25,13 @@ constexpr FontSpec weekdayFont{18, FontWeight::Light};
 constexpr FontSpec headerFont{11, FontWeight::Regular};
 constexpr FontSpec dayFont{12, FontWeight::Regular};
 
-QRectF columnClip(double left) { return QRectF(left, bandTop, textAreaWidth, bandHeight); }
+QRectF columnClip(double left) {
+    return QRectF(left, bandTop, textAreaWidth, bandHeight);
+}
 
-double calendarColumnX(int column) { return 215 + 36.5 * column; }
+double calendarColumnX(int column) {
+    return 215 + 36.5 * column;
+}
 
 void addText(Scene& scene, SceneRole role, SceneText text, std::optional<QRectF> clip = {}) {
     scene.items.append(SceneItem{role, std::move(text), 1.0, clip});
@@ -41,7 +45,7 @@ void addRules(Scene& scene) {
 // The numeral starts large for a single digit and shrinks until it fits the text area of its column.
 FontSpec numeralFont(const QString& numeral, int day) {
     FontSpec font{day <= 9 ? 350.0 : 238.0, FontWeight::UltraLight};
-    const double width = designMetrics(font).horizontalAdvance(numeral);
+    const double width = DesignMetrics(font).width(numeral);
     if (width > textAreaWidth)
         font.size *= textAreaWidth / width;
     return font;
@@ -55,9 +59,9 @@ void addDateColumns(Scene& scene, const LayoutInput& input, const Translation& w
     const QString weekday = words.weekdays.value(Calendar::weekday(date) - 1);
     const QString numeral = QString::number(date.day());
     const FontSpec numberFont = numeralFont(numeral, date.day());
-    const double hM = designMetrics(monthFont).height();
-    const double hW = designMetrics(weekdayFont).height();
-    const double hN = designMetrics(numberFont).height();
+    const double hM = DesignMetrics(monthFont).height();
+    const double hW = DesignMetrics(weekdayFont).height();
+    const double hN = DesignMetrics(numberFont).height();
     const DailyTops tops = dailyTops(date.year(), date.month(), date.day(), 8 + hM + hW, hN);
 
     const QRectF monthClip = columnClip(517);
@@ -65,14 +69,15 @@ void addDateColumns(Scene& scene, const LayoutInput& input, const Translation& w
     addText(scene, SceneRole::WeekdayName, lineAt(weekday, weekdayFont, QPointF(518, tops.monthTop + hM + 8)),
             monthClip);
 
-    const double numeralWidth = designMetrics(numberFont).horizontalAdvance(numeral);
+    const double numeralWidth = DesignMetrics(numberFont).width(numeral);
     addText(scene, SceneRole::Numeral,
             lineAt(numeral, numberFont, QPointF(953.5 - numeralWidth / 2, tops.numberTop)), columnClip(824));
 }
 
 void addMonthCalendar(Scene& scene, const LayoutInput& input, const Translation& words) {
     for (int i = 0; i < 7; ++i)
-        addText(scene, SceneRole::Header, lineCentredAt(words.headers.value(i), headerFont, calendarColumnX(i), 620));
+        addText(scene, SceneRole::Header,
+                lineCentredAt(words.headers.value(i), headerFont, calendarColumnX(i), 620));
 
     const QDate first(input.date.year(), input.date.month(), 1);
     const int offset = (Calendar::weekday(first) + 5) % 7; // Monday first
@@ -83,9 +88,11 @@ void addMonthCalendar(Scene& scene, const LayoutInput& input, const Translation&
         if (d == input.date.day()) {
             const QRectF circle(x - 13, y - 5, 26, 26);
             if (input.highlight == Highlight::Outline)
-                scene.items.append(SceneItem{SceneRole::DayHighlight, SceneCircle{circle, false, 0.8}, 0.35, {}});
+                scene.items.append(
+                    SceneItem{SceneRole::DayHighlight, SceneCircle{circle, false, 0.8}, 0.35, {}});
             else
-                scene.items.append(SceneItem{SceneRole::DayHighlight, SceneCircle{circle, true, 0}, 0.09, {}});
+                scene.items.append(
+                    SceneItem{SceneRole::DayHighlight, SceneCircle{circle, true, 0}, 0.09, {}});
         }
         addText(scene, SceneRole::Day, lineCentredAt(QString::number(d), dayFont, x, y));
     }
