@@ -1,6 +1,7 @@
 #include "render/Background.h"
 
 #include "render/Colour.h"
+#include "render/GrainTexture.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -12,8 +13,6 @@
 namespace pallimar {
 
 namespace {
-
-constexpr int grainTile = 512;
 
 // A linear gradient across the whole bitmap at `degrees` counter-clockwise from +x with y up: 0 at the
 // rearmost corner's projection on the direction, 1 at the foremost one's.
@@ -73,19 +72,13 @@ QColor paintBackground(QPainter& painter, const QImage& image, const BackgroundS
 }
 
 void paintGrain(QPainter& painter, const QImage& grain, Appearance appearance) {
-    QImage tile = grain.size() == QSize(grainTile, grainTile)
-                      ? grain
-                      : grain.scaled(grainTile, grainTile, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Blending a premultiplied tile onto the premultiplied bitmap is the raster engine's fast path.
-    if (tile.format() != QImage::Format_ARGB32_Premultiplied)
-        tile.convertTo(QImage::Format_ARGB32_Premultiplied);
     const QRect device = painter.viewport();
     painter.save();
     painter.setOpacity(appearance == Appearance::Dark ? 0.65 : 1.0);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (int top = device.height() - grainTile; top > -grainTile; top -= grainTile)
-        for (int left = 0; left < device.width(); left += grainTile)
-            painter.drawImage(QPoint(left, top), tile);
+    for (int top = device.height() - grainTileSize; top > -grainTileSize; top -= grainTileSize)
+        for (int left = 0; left < device.width(); left += grainTileSize)
+            painter.drawImage(QPoint(left, top), grain);
     painter.restore();
 }
 

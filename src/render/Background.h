@@ -21,7 +21,7 @@ struct BackgroundSpec {
 // that reads on it: light on dark, dark on light.
 QColor paintBackground(QPainter& painter, const QImage& image, const BackgroundSpec& spec);
 
-// Composites the grain tile over the whole of `image`: 512 x 512 tiles from the bottom-left corner,
+// Composites the grain tile (as grainTexture prepares it) over the whole painted device: 512 x 512 tiles from the bottom-left corner,
 // rows going up, softer on the dark appearance.
 void paintGrain(QPainter& painter, const QImage& grain, Appearance appearance);
 

@@ -1,11 +1,10 @@
 #include "render/Renderer.h"
 
 #include "render/Background.h"
+#include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/ScenePainter.h"
 #include "render/WallpaperLayout.h"
-
-#include "l10n/Translation.h"
 
 #include <QPainter>
 
@@ -15,18 +14,6 @@ namespace {
 
 AppError rendererError() {
     return AppError{QStringLiteral("Renderer"), 1, {}};
-}
-
-Result<QImage> loadGrain(const Resources& resources, const QString& name, const QString& language) {
-    const std::optional<QString> path =
-        resources.file(name, QStringLiteral("png"), QStringLiteral("textures"));
-    QImage image;
-    if (!path || !image.load(*path))
-        return failure(
-            QStringLiteral("Orvelle"), 3,
-            tr(QStringLiteral("Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji."),
-               language));
-    return image;
 }
 
 // Fits the 1600 x 1000 design canvas into the bitmap, centred, keeping its proportions.
@@ -41,7 +28,7 @@ QTransform canvasMapping(int width, int height) {
 Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
     QImage grain;
     if (request.grainEnabled) {
-        Result<QImage> loaded = loadGrain(resources, request.texture, request.language);
+        Result<QImage> loaded = grainTexture(resources, request.texture, request.language);
         if (!loaded)
             return std::unexpected(loaded.error());
         grain = std::move(*loaded);
