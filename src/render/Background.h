@@ -21,8 +21,8 @@ struct BackgroundSpec {
 // that reads on it: light on dark, dark on light.
 QColor paintBackground(QPainter& painter, const QImage& image, const BackgroundSpec& spec);
 
-// Composites the grain tile (as grainTexture prepares it) over the whole painted device: 512 x 512 tiles from the bottom-left corner,
-// rows going up, softer on the dark appearance.
+// Composites the grain tile, as grainTexture prepares it, over the whole painted device: 512 x 512
+// tiles from the bottom-left corner, rows going up, softer on the dark appearance.
 void paintGrain(QPainter& painter, const QImage& grain, Appearance appearance);
 
 } // namespace pallimar
