@@ -66,6 +66,14 @@ QString lookUp(const GoogleKeychainStore& store) {
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+// How many items another Secret Service client finds under the item's address.
+int itemCount(const GoogleKeychainStore& store) {
+    QProcess tool;
+    tool.start("secret-tool", {"search", "--all", "server", store.service(), "user", store.account()});
+    tool.waitForFinished(10'000);
+    return static_cast<int>(("\n" + tool.readAllStandardOutput()).count("\n[/"));
+}
+
 class SecretService : public testing::Test {
 protected:
     void SetUp() override {
@@ -133,6 +141,7 @@ TEST_F(SecretService, SavesLoadsReplacesAndDeletes) {
     const GoogleCredentials second = credentials(store.account(), "access-2", "refresh-2");
     EXPECT_EQ(save(store, second), Done());
     EXPECT_EQ(load(store), Loaded(second));
+    EXPECT_EQ(itemCount(store), 1) << "a second save replaces the item";
 
     EXPECT_EQ(remove(store), Done());
     EXPECT_EQ(load(store), Loaded(std::nullopt));
