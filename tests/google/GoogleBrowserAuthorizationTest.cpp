@@ -178,6 +178,10 @@ struct PageCase {
     std::optional<GoogleCalendarError::Case> failure;
 };
 
+void PrintTo(const PageCase& c, std::ostream* out) {
+    *out << c.language << c.query;
+}
+
 class BrowserAuthorizationPage : public BrowserAuthorization, public testing::WithParamInterface<PageCase> {};
 
 TEST_P(BrowserAuthorizationPage, AnswersInTheFlowsLanguageAndEndsTheFlow) {

@@ -23,6 +23,10 @@ struct RequestCase {
     bool accepted;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CallbackRequest : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(CallbackRequest, YieldsTheCallbackURLOnlyForAnAcceptableRequest) {
@@ -107,6 +111,10 @@ struct CodeCase {
     QString query; // "<S>" stands for the expected state; "-" for a URL without a query
     GoogleResult<QString> expected;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CallbackCode : public testing::TestWithParam<CodeCase> {};
 
