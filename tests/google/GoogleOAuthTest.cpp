@@ -267,6 +267,7 @@ TEST(GoogleOAuth, MalformedTokenAnswersAreRejectedWhole) {
 }
 
 TEST(GoogleOAuth, TokenRequestSendsThroughTheTransportAndPassesFailuresOn) {
+    LogCapture log;
     ScriptedTransport transport;
     QObject context;
     const QUrl endpoint("http://127.0.0.1:9/token");
@@ -286,6 +287,7 @@ TEST(GoogleOAuth, TokenRequestSendsThroughTheTransportAndPassesFailuresOn) {
     EXPECT_EQ(results[2].error(), GoogleCalendarError::reconnect);
     ASSERT_EQ(transport.sent.size(), 3);
     EXPECT_EQ(transport.sent[0], googleTokenHTTPRequest(endpoint, fields));
+    EXPECT_TRUE(log.lines.isEmpty()) << "token requests log nothing: their bodies hold secrets";
 }
 
 TEST(GoogleOAuth, RevocationCountsGoneTokensAsDone) {
