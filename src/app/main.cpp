@@ -1,3 +1,5 @@
+#include "app/ExportCommand.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -9,6 +11,10 @@ const char* const usage = "Usage: pallimar --export YYYY-MM-DD OUTPUT.png [APPEA
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any application object: the export brings its own, display-less one.
+    if (const std::optional<int> status = pallimar::exportWallpaperIfRequested(argc, argv))
+        return *status;
+
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream out(stdout), err(stderr);
