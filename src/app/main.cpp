@@ -1,7 +1,9 @@
 #include "app/ExportCommand.h"
+#include "app/TrayProgram.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
+
+#include <cstring>
 
 namespace {
 
@@ -14,14 +16,9 @@ int main(int argc, char** argv) {
     // Before any application object: the export brings its own, display-less one.
     if (const std::optional<int> status = pallimar::exportWallpaperIfRequested(argc, argv))
         return *status;
-
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QTextStream out(stdout), err(stderr);
-    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
-        out << usage;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        QTextStream(stdout) << usage;
         return 0;
     }
-    err << "pallimar: the tray program is not available yet; see --help\n";
-    return 2;
+    return pallimar::runTrayProgram(argc, argv);
 }
