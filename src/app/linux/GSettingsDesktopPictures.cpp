@@ -97,21 +97,13 @@ std::optional<QString> GSettingsDesktopPictures::picture(const Screen& screen) c
     if (shown.isEmpty())
         return std::nullopt;
     if (!composite_.isEmpty() && shown == composite_)
-        for (const auto& [source, file] : compositeSources_)
-            if (source == screen)
-                return file;
+        if (const auto own = compositeSources_.find(screen))
+            return own;
     return shown;
 }
 
 Status GSettingsDesktopPictures::setPicture(const Screen& screen, const QString& file) {
-    bool known = false;
-    for (auto& [source, own] : own_)
-        if (source == screen) {
-            own = file;
-            known = true;
-        }
-    if (!known)
-        own_.append({screen, file});
+    own_.set(screen, file);
 
     const QList<Screen> screens = screens_.screens();
     if (screens.size() <= 1) {
@@ -130,10 +122,8 @@ Status GSettingsDesktopPictures::setPicture(const Screen& screen, const QString&
         return shown;
     composite_ = *composite;
     compositeSources_.clear();
-    for (const Screen& current : screens)
-        for (const auto& [source, own] : own_)
-            if (source == current)
-                compositeSources_.append({current, own});
+    for (const ScreenPicture& source : own_.of(screens))
+        compositeSources_.set(source.screen, source.file);
     removeCompositesOtherThan(composite_);
     return {};
 }
@@ -162,17 +152,10 @@ Status GSettingsDesktopPictures::show(const QString& file, const char* options) 
 }
 
 Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& screens) {
-    // Device pixels of the sharpest screen, so no monitor's own rendering is scaled down.
-    qreal ratio = 1;
-    for (const Screen& screen : screens)
-        ratio = std::max(ratio, screen.scale);
+    const qreal ratio = largestScale(screens);
     const QRectF bounds = boundingFrame(screens);
-    QList<ScreenPicture> pictures;
-    for (const Screen& screen : screens)
-        for (const auto& [source, own] : own_)
-            if (source == screen)
-                pictures.append({screen, own});
-    const QImage image = composeScreens((bounds.size() * ratio).toSize(), bounds.topLeft(), ratio, pictures);
+    const QImage image =
+        composeScreens((bounds.size() * ratio).toSize(), bounds.topLeft(), ratio, own_.of(screens));
 
     QByteArray png;
     QBuffer buffer(&png);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DesktopPictures.h"
+#include "app/linux/ScreenComposite.h"
 
 namespace pallimar {
 
@@ -30,9 +31,9 @@ private:
     Flavour flavour_;
     const ScreenSource& screens_;
     QString compositeFolder_;
-    QList<std::pair<Screen, QString>> own_; // each screen's own file, as last set
-    QString composite_;                     // the composite last set, if any
-    QList<std::pair<Screen, QString>> compositeSources_;
+    ScreenFiles own_;              // each screen's own file, as last set
+    QString composite_;            // the composite last set, if any
+    ScreenFiles compositeSources_; // the files it was built from
 };
 
 } // namespace pallimar

@@ -5,11 +5,42 @@
 
 namespace pallimar {
 
+void ScreenFiles::set(const Screen& screen, const QString& file) {
+    for (ScreenPicture& entry : files_)
+        if (entry.screen == screen) {
+            entry.file = file;
+            return;
+        }
+    files_.append({screen, file});
+}
+
+std::optional<QString> ScreenFiles::find(const Screen& screen) const {
+    for (const ScreenPicture& entry : files_)
+        if (entry.screen == screen)
+            return entry.file;
+    return std::nullopt;
+}
+
+QList<ScreenPicture> ScreenFiles::of(const QList<Screen>& screens) const {
+    QList<ScreenPicture> pictures;
+    for (const Screen& screen : screens)
+        if (const auto file = find(screen))
+            pictures.append({screen, *file});
+    return pictures;
+}
+
 QRectF boundingFrame(const QList<Screen>& screens) {
     QRectF bounds;
     for (const Screen& screen : screens)
         bounds = bounds.isNull() ? screen.frame : bounds.united(screen.frame);
     return bounds;
+}
+
+qreal largestScale(const QList<Screen>& screens) {
+    qreal ratio = 1;
+    for (const Screen& screen : screens)
+        ratio = std::max(ratio, screen.scale);
+    return ratio;
 }
 
 QImage composeScreens(QSize size, QPointF origin, qreal ratio, const QList<ScreenPicture>& pictures) {
