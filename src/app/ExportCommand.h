@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "render/WallpaperOptions.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+
+class QTextStream;
+
+namespace pallimar {
+
+class SettingsStore;
+
+// One wallpaper as `pallimar --export DATE OUTPUT [APPEARANCE] [PALETTE]` asks for it.
+struct ExportRequest {
+    QDateTime date; // local midnight at the start of the requested day
+    Appearance appearance = Appearance::Vivid;
+    QString palette;
+    QString language;
+};
+
+using ExportRenderer = std::function<Result<QByteArray>(const ExportRequest&)>;
+
+struct ExportContext {
+    const SettingsStore& settings; // read for "languageMode" only
+    QStringList preferredLanguages;
+    QTimeZone timeZone;
+    ExportRenderer render;
+    QTextStream& errors;
+};
+
+// A strictly parsed yyyy-MM-dd day as local midnight in `zone`; nothing for any other text or a day the
+// calendar does not have.
+std::optional<QDateTime> parseExportDate(const QString& text, const QTimeZone& zone);
+
+// Nothing when `arguments` (program path first) ask for no export. Otherwise renders, writes the file
+// (atomically: an error never leaves a file behind) and gives the exit status: 0 written, 1 failed, with
+// the reason on `context.errors`.
+std::optional<int> exportWallpaper(const QStringList& arguments, const ExportContext& context);
+
+// The process-level export: nothing when the command line asks for none; otherwise the exit status of
+// the finished export. Call it first in main(), before any application object exists: it sets up its
+// own display-less one.
+std::optional<int> exportWallpaperIfRequested(int argc, char** argv);
+
+} // namespace pallimar

@@ -1,0 +1,81 @@
+#include "ui/MenuBarIcon.h"
+
+#include "core/BundleIdentifier.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+namespace pallimar {
+
+namespace {
+
+constexpr qreal side = 18;
+
+// The design is given with y pointing up from the bottom edge; Qt's y points down.
+constexpr qreal flip(qreal y) {
+    return side - y;
+}
+
+// A dot inscribed in the square (left, bottom, size) of the design.
+QRectF dot(qreal left, qreal bottom, qreal size) {
+    return {left, flip(bottom + size), size, size};
+}
+
+} // namespace
+
+void drawMenuBarIcon(QPainter& painter, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+
+    painter.setPen(QPen(color, 1.3));
+    painter.drawRoundedRect(QRectF(1.5, flip(1.5 + 13), 15, 13), 3.2, 3.2);
+    painter.drawLine(QPointF(1.5, flip(10.8)), QPointF(16.5, flip(10.8)));
+
+    painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5.5, flip(13)), QPointF(5.5, flip(16.6)));
+    painter.drawLine(QPointF(12.5, flip(13)), QPointF(12.5, flip(16.6)));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (const QRectF& d : {dot(4.0, 6.7, 1.6), dot(6.8, 6.7, 1.6), dot(9.05, 6.15, 2.7), dot(12.4, 6.7, 1.6),
+                            dot(4.0, 3.6, 1.6), dot(6.8, 3.6, 1.6), dot(9.6, 3.6, 1.6), dot(12.4, 3.6, 1.6)})
+        painter.drawEllipse(d);
+    painter.restore();
+}
+
+QImage menuBarIconImage(qreal scale, const QColor& color) {
+    const int pixels = qRound(side * scale);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    drawMenuBarIcon(painter, color);
+    painter.end();
+    return image;
+}
+
+QIcon menuBarIcon(const QColor& color) {
+    QIcon icon;
+    for (const qreal scale : {1.0, 2.0}) {
+        QPixmap pixmap = QPixmap::fromImage(menuBarIconImage(scale, color));
+        pixmap.setDevicePixelRatio(scale);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QString trayIconName() {
+    return bundleIdentifier() + QStringLiteral("-symbolic");
+}
+
+QIcon trayIcon() {
+    const QString name = trayIconName();
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return menuBarIcon(QGuiApplication::palette().color(QPalette::WindowText));
+}
+
+} // namespace pallimar

@@ -1,0 +1,50 @@
+#include "DesktopPicturesContract.h"
+
+#include "app/NoDesktopPictures.h"
+#include "support/FakeDesktopPictures.h"
+#include "support/FakeScreenSource.h"
+
+#include <QTemporaryDir>
+
+namespace pallimar {
+namespace {
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+using fakes::makeScreen;
+
+DesktopPicturesSubject subjectWith(std::unique_ptr<DesktopPictures> pictures, bool setsSucceed) {
+    auto folder = std::make_shared<QTemporaryDir>();
+    return DesktopPicturesSubject{std::move(pictures),
+                                  {makeScreen("DP-1", 1600, 1000), makeScreen("HDMI-1", 1920, 1080, 1, 1600)},
+                                  folder->path(),
+                                  setsSucceed,
+                                  folder};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Local, DesktopPicturesContract,
+    testing::Values(
+        DesktopPicturesBackend{
+            "Fake", [] { return subjectWith(std::make_unique<fakes::FakeDesktopPictures>(), true); }},
+        DesktopPicturesBackend{"NoDesktop",
+                               [] {
+                                   return subjectWith(
+                                       std::make_unique<NoDesktopPictures>(QStringLiteral("Foo:Bar")), false);
+                               }}),
+    contract::backendName);
+
+TEST(NoDesktopPictures, NamesTheDesktopItFound) {
+    const Screen screen = makeScreen("DP-1", 1600, 1000);
+    NoDesktopPictures named(QStringLiteral("Foo:Bar"));
+    EXPECT_EQ(named.setPicture(screen, QStringLiteral("/x.png")).error().description,
+              QStringLiteral("no supported desktop (XDG_CURRENT_DESKTOP=Foo:Bar)"));
+    NoDesktopPictures unnamed(std::nullopt);
+    EXPECT_EQ(unnamed.setPicture(screen, QStringLiteral("/x.png")).error().description,
+              QStringLiteral("no supported desktop (XDG_CURRENT_DESKTOP is not set)"));
+    EXPECT_EQ(named.picture(screen), std::nullopt);
+}
+
+} // namespace
+} // namespace pallimar

@@ -1,0 +1,179 @@
+#include "app/ExportCommand.h"
+
+#include "support/MemorySettingsStore.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+
+namespace {
+
+const QByteArray fakePng("PNG bytes");
+
+// Runs the export against a renderer that records what it was asked for.
+struct ExportRun {
+    fakes::MemorySettingsStore settings;
+    QStringList preferredLanguages{QStringLiteral("en-GB")};
+    QTimeZone zone{"Europe/Warsaw"};
+    std::optional<Result<QByteArray>> renderResult;
+    std::vector<ExportRequest> requests;
+    QString errors;
+
+    std::optional<int> operator()(const QStringList& arguments) {
+        QTextStream stream(&errors);
+        const ExportContext context{settings, preferredLanguages, zone,
+                                    [this](const ExportRequest& request) -> Result<QByteArray> {
+                                        requests.push_back(request);
+                                        return renderResult.value_or(fakePng);
+                                    },
+                                    stream};
+        return exportWallpaper(arguments, context);
+    }
+};
+
+QStringList command(std::initializer_list<QString> rest) {
+    QStringList arguments{QStringLiteral("/usr/bin/pallimar")};
+    arguments.append(rest);
+    return arguments;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ExportCommand, DoesNothingUnlessAskedWithEnoughArguments) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    for (const QStringList& arguments :
+         {command({}), command({"--export", "2026-12-16"}), command({"--Export", "2026-12-16", out}),
+          command({"-export", "2026-12-16", out, "dark"}), command({"x", "--export", "2026-12-16", out})}) {
+        ExportRun run;
+        EXPECT_EQ(run(arguments), std::nullopt) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.requests.empty());
+        EXPECT_TRUE(run.errors.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(ExportCommand, AppearanceAndPaletteFallBackSilently) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    struct Case {
+        QStringList extra;
+        Appearance appearance;
+        QString palette;
+    };
+    for (const Case& c :
+         {Case{{}, Appearance::Vivid, "seasonal"}, Case{{"dark"}, Appearance::Dark, "seasonal"},
+          Case{{"Dark"}, Appearance::Vivid, "seasonal"},
+          Case{{"light", "no-such-palette"}, Appearance::Light, "seasonal"},
+          Case{{"colorful", "Ocean"}, Appearance::Colorful, "seasonal"},
+          Case{{"vivid", "retro-petrol", "ignored", "too"}, Appearance::Vivid, "retro-petrol"}}) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        ExportRun run;
+        EXPECT_EQ(run(command({"--export", "2026-12-16", out}) + c.extra), 0);
+        ASSERT_EQ(run.requests.size(), 1u);
+        EXPECT_EQ(run.requests[0].appearance, c.appearance);
+        EXPECT_EQ(run.requests[0].palette, c.palette);
+        EXPECT_EQ(run.requests[0].language, "en");
+        EXPECT_EQ(run.requests[0].date, QDateTime(QDate(2026, 12, 16), QTime(0, 0), run.zone));
+        EXPECT_TRUE(run.errors.isEmpty());
+        EXPECT_EQ(contents(out), fakePng);
+    }
+}
+
+TEST(ExportCommand, DatesAreStrictRealDays) {
+    const QTimeZone zone("America/Sao_Paulo");
+    for (const char* bad :
+         {"2025-02-29", "29.02.2024", "2026-2-16", "2026-12-16 ", " 2026-12-16", "2026-13-01", "2026-12-32",
+          "26-12-16", "2026/12/16", "", "20261216", "2026-12-1６"})
+        EXPECT_EQ(parseExportDate(QString::fromUtf8(bad), zone), std::nullopt) << bad;
+    EXPECT_EQ(parseExportDate(QStringLiteral("2024-02-29"), zone),
+              QDateTime(QDate(2024, 2, 29), QTime(0, 0), zone));
+    const auto date = parseExportDate(QStringLiteral("2026-12-16"), zone);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->toTimeZone(zone).time(), QTime(0, 0));
+}
+
+// The message is in the language of "languageMode", or the system's when that says "system" or is absent.
+TEST(ExportCommand, InvalidDateIsReportedInTheResolvedLanguageAndWritesNothing) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    struct Case {
+        const char* date;
+        std::optional<QString> languageMode;
+        QStringList preferred;
+        QString message;
+    };
+    for (const Case& c : {Case{"2025-02-29", std::nullopt, {"en-US"}, "Invalid date\n"},
+                          Case{"29.02.2024", QString("system"), {"de-DE", "en-US"}, "Ungültiges Datum\n"},
+                          Case{"2025-02-29", QString("pl"), {"fr-FR"}, "Nieprawidłowa data\n"},
+                          Case{"2025-02-29", QString("fr"), {"de-DE"}, "Date non valide\n"}}) {
+        ExportRun run;
+        if (c.languageMode) {
+            ASSERT_TRUE(run.settings.setText(QStringLiteral("languageMode"), *c.languageMode));
+        }
+        run.preferredLanguages = c.preferred;
+        EXPECT_EQ(run(command({"--export", QString::fromLatin1(c.date), out})), 1);
+        EXPECT_EQ(run.errors, c.message);
+        EXPECT_TRUE(run.requests.empty());
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST(ExportCommand, WritesRelativePathsAndReplacesAnExistingFile) {
+    fakes::TempHome home;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    QFile old(QStringLiteral("wall.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer picture than the new one");
+    old.close();
+    ExportRun run;
+    EXPECT_EQ(run(command({"--export", "2026-12-16", "wall.png"})), 0);
+    EXPECT_EQ(contents(QDir(home.path()).filePath(QStringLiteral("wall.png"))), fakePng);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
+    QDir::setCurrent(previous);
+}
+
+// Render and write failures print the error's description and leave no file, not even a temporary one.
+TEST(ExportCommand, FailuresPrintTheErrorAndLeaveNoFile) {
+    fakes::TempHome home;
+    const QDir dir(home.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("folder.png")));
+    const auto filesIn = [&] {
+        return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = filesIn();
+
+    for (const QString& out :
+         {dir.filePath(QStringLiteral("folder.png")), dir.filePath(QStringLiteral("missing/x.png"))}) {
+        ExportRun run;
+        EXPECT_EQ(run(command({"--export", "2026-12-16", out})), 1);
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("Could not write ") + out))
+            << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.endsWith('\n'));
+    }
+
+    ExportRun texture;
+    texture.renderResult = std::unexpected(AppError{"Orvelle", 3,
+                                                    "Texture file missing. Reinstall the complete "
+                                                    "application package."});
+    EXPECT_EQ(texture(command({"--export", "2026-12-16", dir.filePath(QStringLiteral("x.png"))})), 1);
+    EXPECT_EQ(texture.errors, "Texture file missing. Reinstall the complete application package.\n");
+
+    ExportRun encoding;
+    encoding.renderResult = std::unexpected(AppError{"PNG", 2, {}});
+    EXPECT_EQ(encoding(command({"--export", "2026-12-16", dir.filePath(QStringLiteral("x.png"))})), 1);
+    EXPECT_EQ(encoding.errors, "The operation could not be completed. (PNG error 2.)\n");
+
+    EXPECT_EQ(filesIn(), before);
+}

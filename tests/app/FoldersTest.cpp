@@ -1,0 +1,63 @@
+#include "app/Folders.h"
+
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace pallimar {
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+TEST(Folders, FollowTheDataHome) {
+    fakes::TempHome home;
+    EXPECT_EQ(libraryFolder(), home.dataHome());
+    EXPECT_EQ(wallpaperFolder(), home.dataHome() + QStringLiteral("/Orvelle"));
+}
+
+// Wallpapers can show event titles: the folder and its files are the user's alone, whatever the
+// umask, and an existing folder with a wider mode is narrowed.
+TEST(Folders, WallpaperFolderAndFilesArePrivate) {
+    fakes::TempHome home;
+    const mode_t previous = ::umask(0);
+    const QString folder = wallpaperFolder();
+    ASSERT_TRUE(ensurePrivateFolder(folder).has_value());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    const QString file = QDir(folder).filePath(QStringLiteral("ekran-1-ab.png"));
+    ASSERT_TRUE(writePrivateFile(file, "first").has_value());
+    ASSERT_TRUE(writePrivateFile(file, "second").has_value());
+    EXPECT_EQ(modeOf(file), 0600u);
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), QByteArray("second"));
+
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_TRUE(ensurePrivateFolder(folder).has_value());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    ::umask(previous);
+}
+
+TEST(Folders, FailuresSayWhatAndWhere) {
+    fakes::TempHome home;
+    const QString blocker = QDir(home.path()).filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto folder = ensurePrivateFolder(blocker + QStringLiteral("/Orvelle"));
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_TRUE(folder.error().description.contains(blocker));
+    const auto write = writePrivateFile(blocker + QStringLiteral("/x.png"), "data");
+    ASSERT_FALSE(write.has_value());
+    EXPECT_TRUE(write.error().description.contains(QStringLiteral("x.png")));
+}
+
+} // namespace
+} // namespace pallimar

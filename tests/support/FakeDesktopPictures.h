@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/DesktopPictures.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+namespace pallimar::fakes {
+
+// Desktop pictures kept in memory, per screen identifier. Records every set; can be told to refuse
+// sets (all, or those of some screens) and to show another picture, as a user would choose one.
+class FakeDesktopPictures final : public DesktopPictures {
+public:
+    struct Set {
+        QString screen;
+        QString file;
+    };
+
+    std::optional<QString> picture(const Screen& screen) const override {
+        ++reads;
+        const auto it = shown.constFind(screenID(screen));
+        return it == shown.cend() ? std::nullopt : std::optional(*it);
+    }
+
+    Status setPicture(const Screen& screen, const QString& file) override {
+        const QString id = screenID(screen);
+        if (failAll || failing.contains(id))
+            return failure(platformDomain, 0, QStringLiteral("the desktop refused the picture"));
+        sets.append({id, file});
+        shown[id] = file;
+        return {};
+    }
+
+    QMap<QString, QString> shown; // screen identifier → file on screen
+    QList<Set> sets;
+    QSet<QString> failing;
+    bool failAll = false;
+    mutable int reads = 0;
+};
+
+} // namespace pallimar::fakes
