@@ -54,8 +54,9 @@ CustomTextEditor::CustomTextEditor(const QString& text, const QString& language,
 
     field_->setPlaceholderText(pallimar::tr(QStringLiteral("Twój tekst…"), language));
     field_->setMinimumWidth(340);
+    // A little smaller than the body text (11 against 13 points on a desktop with 13-point text).
     QFont small = counter_->font();
-    small.setPointSizeF(11);
+    small.setPointSizeF(small.pointSizeF() * 11 / 13);
     counter_->setFont(small);
     counter_->setForegroundRole(QPalette::PlaceholderText);
 

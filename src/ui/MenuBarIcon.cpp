@@ -78,4 +78,12 @@ QIcon trayIcon() {
     return menuBarIcon(QGuiApplication::palette().color(QPalette::WindowText));
 }
 
+QIcon appIcon() {
+    const QString name = bundleIdentifier();
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return QIcon(QPixmap::fromImage(
+        menuBarIconImage(64 / side, QGuiApplication::palette().color(QPalette::WindowText))));
+}
+
 } // namespace pallimar

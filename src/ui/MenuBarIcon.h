@@ -27,4 +27,7 @@ QString trayIconName();
 // program), else the glyph drawn in the application palette's text colour (a build tree).
 QIcon trayIcon();
 
+// The application's own icon (the themed one when installed), for windows and alerts.
+QIcon appIcon();
+
 } // namespace pallimar

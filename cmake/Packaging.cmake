@@ -1,0 +1,30 @@
+# Desktop integration files and the Debian package. File names follow the bundle identifier, which
+# is also the icon's theme name and the autostart entry's name.
+set(PALLIMAR_DATA "${PROJECT_SOURCE_DIR}/data")
+set(id "${PALLIMAR_BUNDLE_IDENTIFIER}")
+configure_file("${PALLIMAR_DATA}/app.desktop.in" "${CMAKE_BINARY_DIR}/data/${id}.desktop" @ONLY)
+configure_file("${PALLIMAR_DATA}/app.metainfo.xml.in" "${CMAKE_BINARY_DIR}/data/${id}.metainfo.xml" @ONLY)
+
+install(FILES "${CMAKE_BINARY_DIR}/data/${id}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${CMAKE_BINARY_DIR}/data/${id}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${PALLIMAR_DATA}/icons/app.svg" RENAME "${id}.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+install(FILES "${PALLIMAR_DATA}/icons/tray-symbolic.svg" RENAME "${id}-symbolic.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pallimar)
+set(CPACK_PACKAGE_VENDOR "Pallimar")
+set(CPACK_PACKAGE_CONTACT "Pallimar developers <pallimar@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Calendar wallpaper on every screen, kept up to date from the tray")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_STRIP_FILES ON)
+# Linked libraries are found by dpkg-shlibdeps. What the program only loads at run time is listed by
+# hand: the Qt platform plugins (xcb, wayland), the SVG icon engine for the themed tray icon, the
+# Secret Service client behind the keyring, and the wallpaper's font.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libsecret-1-0, fonts-inter")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+include(CPack)

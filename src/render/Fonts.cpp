@@ -1,0 +1,60 @@
+#include "render/Fonts.h"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pallimar {
+
+namespace {
+
+// Looked up once: the font database does not change while we run.
+QString familyFor(double size) {
+    static const bool haveText = QFontDatabase::hasFamily(QStringLiteral("Inter"));
+    static const bool haveDisplay = QFontDatabase::hasFamily(QStringLiteral("Inter Display"));
+    if (size >= 20 && haveDisplay)
+        return QStringLiteral("Inter Display");
+    if (haveText)
+        return QStringLiteral("Inter");
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+QFont::Weight qtWeight(FontWeight weight) {
+    switch (weight) {
+    case FontWeight::UltraLight:
+        return QFont::Thin;
+    case FontWeight::Light:
+        return QFont::Light;
+    case FontWeight::Regular:
+        break;
+    case FontWeight::Medium:
+        return QFont::Medium;
+    }
+    return QFont::Normal;
+}
+
+int wholeSize(double size) {
+    return std::max(1, int(std::lround(size)));
+}
+
+} // namespace
+
+QFont wallpaperFont(const FontSpec& spec) {
+    QFont font(familyFor(spec.size));
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(qtWeight(spec.weight));
+    font.setPixelSize(wholeSize(spec.size));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+double fontScale(const FontSpec& spec) {
+    return spec.size / wholeSize(spec.size);
+}
+
+DesignMetrics::DesignMetrics(const FontSpec& spec)
+    : metrics_(wallpaperFont(spec))
+    , scale_(fontScale(spec)) {}
+
+} // namespace pallimar

@@ -1,0 +1,56 @@
+#include "ui/Alerts.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace pallimar {
+namespace {
+
+QStringList buttonTitles(const QMessageBox& box) {
+    QStringList titles;
+    for (QAbstractButton* button : box.buttons())
+        titles << button->text();
+    return titles;
+}
+
+TEST(Alerts, MoveAlertSpeaksOfAPermanentLocation) {
+    const auto english = makeMoveAlert(QStringLiteral("en"));
+    EXPECT_EQ(english->text(), QStringLiteral("<b>Move the app to a permanent location</b>"));
+    EXPECT_EQ(english->informativeText(),
+              QStringLiteral("Copy the app to a folder on your own disk, then open it from there."));
+    EXPECT_EQ(buttonTitles(*english), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(makeMoveAlert(QStringLiteral("pl"))->text(),
+              QStringLiteral("<b>Przenieś aplikację w stałe miejsce</b>"));
+}
+
+TEST(Alerts, LoginQuestionOffersYesFirst) {
+    const auto box = makeLoginQuestion(QStringLiteral("de"));
+    EXPECT_EQ(box->text(), QStringLiteral("<b>Bei der Anmeldung öffnen?</b>"));
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Ja"));
+    EXPECT_TRUE(buttonTitles(*box).contains(QStringLiteral("Nicht jetzt")));
+
+    for (const bool yes : {true, false}) {
+        QTimer::singleShot(0, [yes] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            for (QAbstractButton* button : shown->buttons())
+                if ((button == shown->defaultButton()) == yes)
+                    button->click();
+        });
+        EXPECT_EQ(runLoginQuestion(QStringLiteral("en")), yes);
+    }
+}
+
+TEST(Alerts, ErrorDetailsShowTheErrorOrThatThereIsNone) {
+    const auto failed = makeErrorDetails(QStringLiteral("No screens"), QStringLiteral("en"));
+    EXPECT_EQ(failed->text(), QStringLiteral("<b>Could not set wallpaper</b>"));
+    EXPECT_EQ(failed->informativeText(), QStringLiteral("No screens"));
+    EXPECT_EQ(makeErrorDetails(std::nullopt, QStringLiteral("fr"))->informativeText(),
+              QStringLiteral("Aucune erreur"));
+}
+
+} // namespace
+} // namespace pallimar
