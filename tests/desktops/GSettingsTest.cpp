@@ -1,9 +1,11 @@
+#include "DesktopPicturesContract.h"
 #include "DesktopTesting.h"
-#include "FakeScreens.h"
+#include "support/FakeScreenSource.h"
 
 #include "app/linux/GSettingsDesktopPictures.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@ namespace pallimar {
 namespace {
 
 using Flavour = GSettingsDesktopPictures::Flavour;
-using fakes::monitor;
 using fakes::run;
 using fakes::showsQuadrants;
 using fakes::writeQuadrants;
@@ -62,11 +63,11 @@ protected:
     QDir session{fakes::sessionFolder()};
     QString pictures = session.filePath(QStringLiteral("pictures"));
     QString composites = session.filePath(QStringLiteral("pictures/spanned"));
-    fakes::ListedScreens screens;
+    fakes::FakeScreenSource screens;
 };
 
 TEST_F(GSettingsTest, OneScreenShowsItsOwnFileZoomed) {
-    screens.list = {monitor("screen", QRectF(0, 0, 1600, 1000))};
+    screens.list = {fakes::makeScreen(QStringLiteral("screen"), 1600, 1000, 1, 0)};
     const QString file = writeQuadrants(pictures, QStringLiteral("ekran one.png"), QSize(1600, 1000), left);
     for (const FlavourCase& c : flavours) {
         SCOPED_TRACE(c.schema);
@@ -82,8 +83,8 @@ TEST_F(GSettingsTest, OneScreenShowsItsOwnFileZoomed) {
 }
 
 TEST_F(GSettingsTest, TwoScreensShareOneSpannedCompositeOfTheirOwnPictures) {
-    const Screen a = monitor("DUMMY0", QRectF(0, 0, 1280, 1024));
-    const Screen b = monitor("DUMMY1", QRectF(1280, 0, 1024, 768));
+    const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
+    const Screen b = fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280);
     screens.list = {a, b};
     const QString fileA = writeQuadrants(pictures, QStringLiteral("ekran-a.png"), QSize(1600, 1280), left);
     const QString fileB = writeQuadrants(pictures, QStringLiteral("ekran-b.png"), QSize(1600, 1200), right);
@@ -124,8 +125,8 @@ TEST_F(GSettingsTest, TwoScreensShareOneSpannedCompositeOfTheirOwnPictures) {
 }
 
 TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {
-    const Screen a = monitor("DUMMY0", QRectF(0, 0, 1280, 1024));
-    screens.list = {a, monitor("DUMMY1", QRectF(1280, 0, 1024, 768))};
+    const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
+    screens.list = {a, fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280)};
     const QString file = writeQuadrants(pictures, QStringLiteral("ekran-c.png"), QSize(1600, 1280), left);
     GSettingsDesktopPictures desktop(Flavour::Gnome, screens, composites);
     ASSERT_TRUE(desktop.setPicture(a, file));
@@ -135,6 +136,33 @@ TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {
     EXPECT_EQ(shownFile(flavours[0]), file);
     EXPECT_TRUE(QDir(composites).entryList(QDir::Files).isEmpty());
 }
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+DesktopPicturesBackend spanning(const char* name, Flavour flavour) {
+    return {
+        name, [flavour] {
+            struct Environment {
+                QTemporaryDir folder;
+                fakes::FakeScreenSource screens;
+            };
+            auto environment = std::make_shared<Environment>();
+            environment->screens.list = {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                                         fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)};
+            return DesktopPicturesSubject{
+                std::make_unique<GSettingsDesktopPictures>(
+                    flavour, environment->screens, environment->folder.filePath(QStringLiteral("spanned"))),
+                environment->screens.list, environment->folder.path(), true, environment};
+        }};
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
+                         testing::Values(spanning("Gnome", Flavour::Gnome),
+                                         spanning("Cinnamon", Flavour::Cinnamon),
+                                         spanning("Mate", Flavour::Mate)),
+                         contract::backendName);
 
 } // namespace
 } // namespace pallimar

@@ -1,11 +1,14 @@
+#include "DesktopPicturesContract.h"
 #include "DesktopTesting.h"
-#include "FakeScreens.h"
+#include "support/FakeScreenSource.h"
 
 #include "app/linux/KdeDesktopPictures.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -46,33 +49,36 @@ public slots:
     QString evaluateScript(const QString& script) {
         QMutexLocker lock(&mutex_);
         scripts_.append(script);
+        // The screen is the first geometry the script compares with.
+        static const QRegularExpression geometry(QStringLiteral("g\\.x == (-?\\d+) && g\\.y == (-?\\d+)"));
+        const QString screen = geometry.match(script).captured(0);
         const qsizetype write = script.indexOf(QStringLiteral("writeConfig(\"Image\", "));
         if (write >= 0) {
-            image_ = decodeLiteral(script, write + int(strlen("writeConfig(\"Image\", ")));
+            images_[screen] = decodeLiteral(script, write + int(strlen("writeConfig(\"Image\", ")));
             return QString::number(desktopsOnScreen) + u'\n';
         }
-        return image_ + u'\n';
+        return images_.value(screen) + u'\n';
     }
 
 private:
     mutable QMutex mutex_;
     QStringList scripts_;
-    QString image_;
+    QHash<QString, QString> images_;
 };
 
-class KdeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The shell answers from its own thread: the backend's calls block the main one.
+// Plasma's shell on the private bus, answering from its own thread (the backend's calls block the
+// main one), for as long as the object lives.
+class RunningShell {
+public:
+    RunningShell() {
         thread.start();
         shell.moveToThread(&thread);
         QDBusConnection bus =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("plasma"));
-        ASSERT_TRUE(
-            bus.registerObject(QStringLiteral("/PlasmaShell"), &shell, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.plasmashell")));
+        bus.registerObject(QStringLiteral("/PlasmaShell"), &shell, QDBusConnection::ExportAllSlots);
+        registered = bus.registerService(QStringLiteral("org.kde.plasmashell"));
     }
-    void TearDown() override {
+    ~RunningShell() {
         QDBusConnection bus(QStringLiteral("plasma"));
         bus.unregisterService(QStringLiteral("org.kde.plasmashell"));
         bus.unregisterObject(QStringLiteral("/PlasmaShell"));
@@ -80,14 +86,22 @@ protected:
         thread.quit();
         thread.wait();
     }
-
     QThread thread;
     FakePlasmaShell shell;
+    bool registered = false;
+};
+
+class KdeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(running.registered); }
+
+    RunningShell running;
+    FakePlasmaShell& shell = running.shell;
     KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
 };
 
 TEST_F(KdeTest, SetsEveryDesktopOfTheScreenAndReadsItBack) {
-    const Screen screen = fakes::monitor("HDMI-A-1", QRectF(1920, 0, 1280, 720), 1.5);
+    const Screen screen = fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1280, 720, 1.5, 1920);
     const QString file = QStringLiteral("/home/u/.local/share/Orvelle/ekran-HDMI-A-1-ab.png");
     ASSERT_TRUE(desktop.setPicture(screen, file));
     EXPECT_EQ(desktop.picture(screen), file);
@@ -104,7 +118,7 @@ TEST_F(KdeTest, SetsEveryDesktopOfTheScreenAndReadsItBack) {
 }
 
 TEST_F(KdeTest, AnyFileNameStaysOneStringLiteral) {
-    const Screen screen = fakes::monitor("DP-1", QRectF(0, 0, 1920, 1080));
+    const Screen screen = fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 0);
     const QString nasty = QStringLiteral("/tmp/a\"); print(\"x\"); (\"\\b\nc\u2028d'\u00e9\U0001F600.png");
     ASSERT_TRUE(desktop.setPicture(screen, nasty));
     EXPECT_EQ(desktop.picture(screen), nasty);
@@ -119,18 +133,41 @@ TEST_F(KdeTest, AnyFileNameStaysOneStringLiteral) {
 
 TEST_F(KdeTest, AScreenPlasmaDoesNotHaveIsAnError) {
     shell.desktopsOnScreen = 0;
-    const Status set =
-        desktop.setPicture(fakes::monitor("DP-2", QRectF(0, 0, 800, 600)), QStringLiteral("/tmp/a.png"));
+    const Status set = desktop.setPicture(fakes::makeScreen(QStringLiteral("DP-2"), 800, 600, 1, 0),
+                                          QStringLiteral("/tmp/a.png"));
     ASSERT_FALSE(set);
     EXPECT_TRUE(set.error().description.startsWith(QStringLiteral("Plasma: ")));
 }
 
 TEST(KdeWithoutPlasmaTest, FailsWithTheBusError) {
     KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
-    const Screen screen = fakes::monitor("DP-1", QRectF(0, 0, 1920, 1080));
+    const Screen screen = fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 0);
     EXPECT_FALSE(desktop.setPicture(screen, QStringLiteral("/tmp/a.png")));
     EXPECT_FALSE(desktop.picture(screen));
 }
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
+                         testing::Values(DesktopPicturesBackend{
+                             "Kde",
+                             [] {
+                                 struct Environment {
+                                     QTemporaryDir folder;
+                                     RunningShell shell;
+                                 };
+                                 auto environment = std::make_shared<Environment>();
+                                 return DesktopPicturesSubject{
+                                     std::make_unique<KdeDesktopPictures>(QDBusConnection::sessionBus()),
+                                     {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                                      fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)},
+                                     environment->folder.path(),
+                                     true,
+                                     environment};
+                             }}),
+                         contract::backendName);
 
 } // namespace
 } // namespace pallimar

@@ -1,4 +1,5 @@
-#include "FakeScreens.h"
+#include "DesktopPicturesContract.h"
+#include "support/FakeScreenSource.h"
 
 #include "app/linux/SwayDesktopPictures.h"
 
@@ -11,18 +12,23 @@
 namespace pallimar {
 namespace {
 
+// Writes the stand-in swaymsg into `dir` and returns its path.
+QString writeFakeSwaymsg(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("swaymsg"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\n"
+                 "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+                 "[ -e \"$(dirname \"$0\")/fail\" ] && { echo 'Error: unknown output' >&2; exit 2; }\n"
+                 "exit 0\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 class SwayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QFile script(swaymsg);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
-                     "[ -e \"$(dirname \"$0\")/fail\" ] && { echo 'Error: unknown output' >&2; exit 2; }\n"
-                     "exit 0\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
     QStringList arguments() const {
         QFile file(dir.filePath(QStringLiteral("arguments")));
         return file.open(QIODevice::ReadOnly)
@@ -31,9 +37,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString swaymsg = dir.filePath(QStringLiteral("swaymsg"));
+    QString swaymsg = writeFakeSwaymsg(dir);
     SwayDesktopPictures desktop{swaymsg};
-    const Screen screen = fakes::monitor("HDMI-A-1", QRectF(0, 0, 1920, 1080));
+    const Screen screen = fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1920, 1080, 1, 0);
 };
 
 TEST_F(SwayTest, SetsTheOutputBackgroundAndRemembersIt) {
@@ -43,7 +49,7 @@ TEST_F(SwayTest, SetsTheOutputBackgroundAndRemembersIt) {
     EXPECT_EQ(arguments(), (QStringList{QStringLiteral("output"), QStringLiteral("\"HDMI-A-1\""),
                                         QStringLiteral("bg"), u'"' + file + u'"', QStringLiteral("fill")}));
     EXPECT_EQ(desktop.picture(screen), file);
-    EXPECT_FALSE(desktop.picture(fakes::monitor("DP-1", QRectF(1920, 0, 1920, 1080))));
+    EXPECT_FALSE(desktop.picture(fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 1920)));
 }
 
 TEST_F(SwayTest, FailuresAndUnsafePathsAreErrors) {
@@ -58,6 +64,25 @@ TEST_F(SwayTest, FailuresAndUnsafePathsAreErrors) {
         EXPECT_FALSE(desktop.setPicture(screen, QString::fromUtf8(path))) << path;
     }
 }
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
+                         testing::Values(DesktopPicturesBackend{
+                             "Sway",
+                             [] {
+                                 auto dir = std::make_shared<QTemporaryDir>();
+                                 return DesktopPicturesSubject{
+                                     std::make_unique<SwayDesktopPictures>(writeFakeSwaymsg(*dir)),
+                                     {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                                      fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1920, 1080, 1, 1600)},
+                                     dir->path(),
+                                     true,
+                                     dir};
+                             }}),
+                         contract::backendName);
 
 } // namespace
 } // namespace pallimar

@@ -1,9 +1,11 @@
+#include "DesktopPicturesContract.h"
 #include "DesktopTesting.h"
-#include "FakeScreens.h"
+#include "support/FakeScreenSource.h"
 
 #include "app/linux/X11RootDesktopPictures.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,9 +45,9 @@ TEST(X11RootTest, EachMonitorShowsItsPictureAtItsPlace) {
     const QList<QColor> rightColors = {QColor(0, 250, 250), QColor(250, 0, 250), QColor(120, 60, 0),
                                        Qt::white};
     // Two monitors side by side on the one X screen, as RandR would arrange them.
-    fakes::ListedScreens screens;
-    const Screen left = fakes::monitor("DP-1", QRectF(0, 0, 800, 1000));
-    const Screen right = fakes::monitor("DP-2", QRectF(800, 0, 800, 600));
+    fakes::FakeScreenSource screens;
+    const Screen left = fakes::makeScreen(QStringLiteral("DP-1"), 800, 1000, 1, 0);
+    const Screen right = fakes::makeScreen(QStringLiteral("DP-2"), 800, 600, 1, 800);
     screens.list = {left, right};
     const QString leftFile =
         writeQuadrants(pictures, QStringLiteral("left.png"), QSize(1600, 2000), leftColors);
@@ -81,6 +83,29 @@ TEST(X11RootTest, EachMonitorShowsItsPictureAtItsPlace) {
                             QStringLiteral("0x1234")}));
     EXPECT_FALSE(desktop.picture(left));
 }
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
+                         testing::Values(DesktopPicturesBackend{
+                             "X11Root",
+                             [] {
+                                 struct Environment {
+                                     QTemporaryDir folder;
+                                     fakes::FakeScreenSource screens;
+                                 };
+                                 auto environment = std::make_shared<Environment>();
+                                 environment->screens.list = {
+                                     fakes::makeScreen(QStringLiteral("DP-1"), 800, 1000),
+                                     fakes::makeScreen(QStringLiteral("DP-2"), 800, 600, 1, 800)};
+                                 return DesktopPicturesSubject{
+                                     std::make_unique<X11RootDesktopPictures>(environment->screens),
+                                     environment->screens.list, environment->folder.path(), true,
+                                     environment};
+                             }}),
+                         contract::backendName);
 
 } // namespace
 } // namespace pallimar

@@ -1,3 +1,4 @@
+#include "DesktopPicturesContract.h"
 #include "DesktopTesting.h"
 
 #include "app/linux/LinuxSystemEvents.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,22 @@ TEST_F(XfceTest, AMonitorWithoutOutputNameIsRefused) {
     EXPECT_EQ(set.error().domain, QStringLiteral("Platform"));
     EXPECT_FALSE(desktop.picture(unnamed));
 }
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
+                         testing::Values(DesktopPicturesBackend{
+                             "Xfce",
+                             [] {
+                                 auto folder = std::make_shared<QTemporaryDir>();
+                                 return DesktopPicturesSubject{
+                                     std::make_unique<XfceDesktopPictures>(QDBusConnection::sessionBus(),
+                                                                           x11Workspaces),
+                                     QtScreenSource().screens(), folder->path(), true, folder};
+                             }}),
+                         contract::backendName);
 
 } // namespace
 } // namespace pallimar

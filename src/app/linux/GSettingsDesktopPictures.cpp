@@ -89,6 +89,13 @@ GSettingsDesktopPictures::GSettingsDesktopPictures(Flavour flavour, const Screen
     , compositeFolder_(std::move(compositeFolder)) {}
 
 std::optional<QString> GSettingsDesktopPictures::picture(const Screen& screen) const {
+    const auto shown = shownFile();
+    if (shown && !composite_.isEmpty() && *shown == composite_)
+        return compositeSources_.find(screen);
+    return shown;
+}
+
+std::optional<QString> GSettingsDesktopPictures::shownFile() const {
     const Keys keys = keysOf(flavour_);
     const SettingsPointer settings = openSettings(keys.schema);
     if (!settings)
@@ -96,9 +103,6 @@ std::optional<QString> GSettingsDesktopPictures::picture(const Screen& screen) c
     const QString shown = fromSetting(keys, readString(settings.get(), keys.picture));
     if (shown.isEmpty())
         return std::nullopt;
-    if (!composite_.isEmpty() && shown == composite_)
-        if (const auto own = compositeSources_.find(screen))
-            return own;
     return shown;
 }
 
@@ -115,15 +119,23 @@ Status GSettingsDesktopPictures::setPicture(const Screen& screen, const QString&
         return {};
     }
 
-    const auto composite = writeComposite(screens);
+    // A screen without a picture of ours keeps showing what the desktop showed before.
+    if (const auto shown = shownFile(); shown && *shown != composite_)
+        background_ = *shown;
+    ScreenFiles sources;
+    for (const Screen& current : screens)
+        if (const auto own = own_.find(current))
+            sources.set(current, *own);
+        else if (background_)
+            sources.set(current, *background_);
+
+    const auto composite = writeComposite(screens, sources.of(screens));
     if (!composite)
         return std::unexpected(composite.error());
     if (auto shown = show(*composite, "spanned"); !shown)
         return shown;
     composite_ = *composite;
-    compositeSources_.clear();
-    for (const ScreenPicture& source : own_.of(screens))
-        compositeSources_.set(source.screen, source.file);
+    compositeSources_ = sources;
     removeCompositesOtherThan(composite_);
     return {};
 }
@@ -151,11 +163,11 @@ Status GSettingsDesktopPictures::show(const QString& file, const char* options) 
     return {};
 }
 
-Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& screens) {
+Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& screens,
+                                                         const QList<ScreenPicture>& pictures) {
     const qreal ratio = largestScale(screens);
     const QRectF bounds = boundingFrame(screens);
-    const QImage image =
-        composeScreens((bounds.size() * ratio).toSize(), bounds.topLeft(), ratio, own_.of(screens));
+    const QImage image = composeScreens((bounds.size() * ratio).toSize(), bounds.topLeft(), ratio, pictures);
 
     QByteArray png;
     QBuffer buffer(&png);

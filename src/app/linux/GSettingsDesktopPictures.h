@@ -25,15 +25,17 @@ public:
 
 private:
     Status show(const QString& file, const char* options);
-    Result<QString> writeComposite(const QList<Screen>& screens);
+    std::optional<QString> shownFile() const;
+    Result<QString> writeComposite(const QList<Screen>& screens, const QList<ScreenPicture>& pictures);
     void removeCompositesOtherThan(const QString& keep) const;
 
     Flavour flavour_;
     const ScreenSource& screens_;
     QString compositeFolder_;
-    ScreenFiles own_;              // each screen's own file, as last set
-    QString composite_;            // the composite last set, if any
-    ScreenFiles compositeSources_; // the files it was built from
+    ScreenFiles own_;                   // each screen's own file, as last set
+    QString composite_;                 // the composite last set, if any
+    ScreenFiles compositeSources_;      // the files it was built from
+    std::optional<QString> background_; // the picture shown before our first composite
 };
 
 } // namespace pallimar
