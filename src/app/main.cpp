@@ -1,5 +1,8 @@
-#include <QCoreApplication>
+#include "app/TrayProgram.h"
+
 #include <QTextStream>
+
+#include <cstring>
 
 namespace {
 
@@ -9,13 +12,9 @@ const char* const usage = "Usage: pallimar --export YYYY-MM-DD OUTPUT.png [APPEA
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QTextStream out(stdout), err(stderr);
-    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
-        out << usage;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        QTextStream(stdout) << usage;
         return 0;
     }
-    err << "pallimar: the tray program is not available yet; see --help\n";
-    return 2;
+    return pallimar::runTrayProgram(argc, argv);
 }

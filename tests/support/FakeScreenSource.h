@@ -7,6 +7,10 @@ namespace pallimar::fakes {
 // The attached monitors, as the test sets them.
 class FakeScreenSource final : public ScreenSource {
 public:
+    FakeScreenSource() = default;
+    explicit FakeScreenSource(QList<Screen> screens)
+        : list(std::move(screens)) {}
+
     QList<Screen> list;
     mutable int reads = 0;
 

@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
             request.language = language;
             request.highlight = highlight;
             request.appearance = highlight == Highlight::Filled ? Appearance::Light : Appearance::Dark;
+            // Wide letters and emoji: 25 characters that need a second line.
+            request.customText =
+                QStringLiteral("WESOŁYCH ŚWIĄT 🎄🎁✨🥂🎉🌟⛄🕯️🍪🔔🎶");
             words.append({QStringLiteral("%1 · %2").arg(language, rawValue(highlight)), request});
         }
     // The other content choices, and a month that needs six rows.

@@ -1,0 +1,285 @@
+#include "app/App.h"
+
+#include "app/Housekeeping.h"
+#include "calendar/CalendarDay.h"
+#include "core/Log.h"
+#include "l10n/AppLanguage.h"
+#include "l10n/Translation.h"
+#include "render/CustomText.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace pallimar {
+namespace {
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString number(qreal value) {
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+App::App(AppParts parts, QObject* parent)
+    : QObject(parent)
+    , parts_(std::move(parts))
+    , settings_(loadSettings(parts_.store, parts_.preferredLanguages()))
+    , wallpapers_(parts_.wallpaperFolder, parts_.renderer, parts_.desktop) {}
+
+void App::launch() {
+    if (!hooks.mayRun())
+        return;
+    hooks.createStatusItem();
+    hooks.rebuildMenu();
+    startServices();
+}
+
+void App::startServices() {
+    hooks.refreshLoginItem();
+    parts_.scheduler.schedule(0ms, this, [this] { hooks.askLaunchAtLoginOnce(); });
+    migrateSettings();
+    removeRetiredScreenSaverFiles(parts_.libraryFolder, parts_.wallpaperFolder);
+    connectSystemEvents();
+    hooks.setCalendarOnChange([this] {
+        hooks.rebuildMenu();
+        update(false);
+    });
+    parts_.scheduler.repeat(heartbeat, this, [this] { update(false); });
+    parts_.scheduler.schedule(0ms, this, [this] { hooks.restoreCalendar(); });
+    hooks.rebuildMenu();
+    scheduleDisplayUpdate(1s);
+}
+
+void App::connectSystemEvents() {
+    SystemEvents* events = &parts_.systemEvents;
+    connect(events, &SystemEvents::wake, this, [this] {
+        scheduleDisplayUpdate(2s);
+        hooks.tickCalendar(includesEvents(settings_.fourthContent), true);
+    });
+    connect(events, &SystemEvents::screenChanged, this, [this] { scheduleDisplayUpdate(1500ms); });
+    connect(events, &SystemEvents::spaceChanged, this, [this] { scheduleDisplayUpdate(500ms); });
+    connect(events, &SystemEvents::systemLocaleChanged, this, [this] {
+        if (settings_.languageMode == QLatin1String("system"))
+            update(false);
+    });
+}
+
+void App::migrateSettings() {
+    migrateSettingsOnce(parts_.store, settings_);
+}
+
+void App::scheduleDisplayUpdate(milliseconds after) {
+    needsReapply_ = true;
+    displayReadyAt_ = parts_.clock.now().addMSecs(after.count());
+    parts_.scheduler.cancel(pendingDisplayUpdate_);
+    pendingDisplayUpdate_ = parts_.scheduler.schedule(after, this, [this] {
+        pendingDisplayUpdate_ = 0;
+        update(false);
+    });
+}
+
+QList<AgendaEvent> App::passEvents() const {
+    return includesEvents(settings_.fourthContent) ? hooks.calendarEvents() : QList<AgendaEvent>{};
+}
+
+QString App::renderKey(const QDateTime& now, const QList<Screen>& screens,
+                       const QList<AgendaEvent>& events) const {
+    const Calendar calendar = calendarNow(parts_.clock);
+    QStringList screenItems;
+    screenItems.reserve(screens.size());
+    for (const Screen& screen : screens)
+        screenItems.append(QStringLiteral("%1:(%2, %3):%4")
+                               .arg(screenID(screen), number(screen.frame.width()),
+                                    number(screen.frame.height()), number(screen.scale)));
+    std::sort(screenItems.begin(), screenItems.end());
+    const QByteArray digest =
+        QCryptographicHash::hash(agendaJson(events), QCryptographicHash::Sha256).toHex();
+    const QStringList parts{
+        calendar.date(now).toString(Qt::ISODate),
+        QString::fromUtf8(calendar.timeZone.id()),
+        boolText(settings_.gradient),
+        settings_.palette,
+        rawValue(settings_.appearance),
+        boolText(settings_.grainEnabled),
+        rawValue(settings_.highlight),
+        settings_.customText,
+        settings_.language,
+        screenItems.join(u';'),
+        rawValue(settings_.fourthContent),
+        QString::fromLatin1(digest),
+    };
+    return parts.join(u'|');
+}
+
+WallpaperRequest App::request(const QDateTime& now, const QList<AgendaEvent>& events) const {
+    WallpaperRequest r;
+    r.date = now;
+    r.gradient = settings_.gradient;
+    r.palette = settings_.palette;
+    r.appearance = settings_.appearance;
+    r.texture = settings_.texture;
+    r.grainEnabled = settings_.grainEnabled;
+    r.highlight = settings_.highlight;
+    r.customText = settings_.customText;
+    r.language = settings_.language;
+    r.fourthContent = settings_.fourthContent;
+    r.events = events;
+    r.timeZone = parts_.clock.timeZone();
+    return r;
+}
+
+void App::update(bool force) {
+    if (settings_.languageMode == QLatin1String("system")) {
+        const QString language = preferredAppLanguage(parts_.store, parts_.preferredLanguages());
+        if (language != settings_.language) {
+            settings_.language = language;
+            needsReapply_ = true;
+            hooks.rebuildMenu();
+        }
+    }
+    hooks.refreshStatusTitle();
+    hooks.tickCalendar(includesEvents(settings_.fourthContent), false);
+    const QList<AgendaEvent> events = passEvents();
+    const QDateTime now = parts_.clock.now();
+    const QList<Screen> screens = usableScreens(parts_.screens.screens());
+    const QString key = renderKey(now, screens, events);
+
+    if (!force) {
+        if (!needsReapply_ && key == lastKey_)
+            return;
+        if (nextRetryAt_ && now < *nextRetryAt_)
+            return;
+        if (displayReadyAt_ && now < *displayReadyAt_)
+            return;
+    }
+
+    needsReapply_ = true;
+    parts_.scheduler.cancel(pendingCleanup_);
+    const std::optional<QString> previousError = errorText_;
+    if (const auto applied = wallpapers_.apply(key, screens, request(now, events)))
+        recordSuccess(key);
+    else
+        recordFailure(applied.error());
+    if (errorText_ != previousError)
+        hooks.rebuildMenu();
+}
+
+void App::recordSuccess(const QString& key) {
+    lastKey_ = key;
+    needsReapply_ = false;
+    errorText_.reset();
+    nextRetryAt_.reset();
+    scheduleCleanup(cleanupAfter);
+}
+
+void App::recordFailure(const AppError& error) {
+    if (errorText_ != error.description)
+        logLine(error.description);
+    errorText_ = error.description;
+    nextRetryAt_ = parts_.clock.now().addMSecs(retryAfter.count());
+}
+
+void App::scheduleCleanup(milliseconds after) {
+    parts_.scheduler.cancel(pendingCleanup_);
+    pendingCleanup_ = parts_.scheduler.schedule(after, this, [this] {
+        pendingCleanup_ = 0;
+        pruneOldWallpapers();
+    });
+}
+
+void App::pruneOldWallpapers() {
+    if (needsReapply_ || errorText_ || wallpapers_.preparedByScreen().isEmpty())
+        return;
+    switch (wallpapers_.showing(usableScreens(parts_.screens.screens()))) {
+    case Wallpapers::Showing::OtherScreens:
+        return;
+    case Wallpapers::Showing::SomethingElse:
+        scheduleDisplayUpdate(1s);
+        return;
+    case Wallpapers::Showing::Prepared:
+        break;
+    }
+    const auto pruned =
+        pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.preparedByScreen().values());
+    if (!pruned) {
+        logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
+        scheduleCleanup(retryAfter);
+    }
+}
+
+void App::settingsChanged() {
+    hooks.rebuildMenu();
+    update(true);
+}
+
+void App::save(const Status& written) {
+    // The change holds for this run either way; the next start will not see it.
+    if (!written)
+        logLine(QStringLiteral("settings not saved: ") + written.error().description);
+}
+
+void App::chooseLanguage(const QString& mode) {
+    if (mode != QLatin1String("system") && !languageCodes().contains(mode))
+        return;
+    settings_.languageMode = mode;
+    save(parts_.store.setText(settingsKey::languageMode, mode));
+    settings_.language = preferredAppLanguage(parts_.store, parts_.preferredLanguages());
+    settingsChanged();
+}
+
+void App::setCustomText(const QString& text) {
+    settings_.customText = cleanCustomText(text);
+    save(parts_.store.setText(settingsKey::customText, settings_.customText));
+    settingsChanged();
+}
+
+void App::chooseFourthContent(const QString& raw) {
+    const auto content = fourthColumnContent(raw);
+    if (!content)
+        return;
+    settings_.fourthContent = *content;
+    save(parts_.store.setText(settingsKey::fourthColumnContent, raw));
+    settingsChanged();
+}
+
+void App::choosePalette(const QString& id) {
+    settings_.palette = id;
+    save(parts_.store.setText(settingsKey::palette, id));
+    settingsChanged();
+}
+
+void App::chooseAppearance(Appearance appearance) {
+    settings_.appearance = appearance;
+    save(parts_.store.setText(settingsKey::appearance, rawValue(appearance)));
+    settingsChanged();
+}
+
+void App::chooseHighlight(Highlight highlight) {
+    settings_.highlight = highlight;
+    save(parts_.store.setText(settingsKey::highlight, rawValue(highlight)));
+    settingsChanged();
+}
+
+void App::toggleGradient() {
+    settings_.gradient = !settings_.gradient;
+    save(parts_.store.setBoolean(settingsKey::gradient, settings_.gradient));
+    settingsChanged();
+}
+
+void App::toggleGrain() {
+    settings_.grainEnabled = !settings_.grainEnabled;
+    save(parts_.store.setBoolean(settingsKey::grainEnabled, settings_.grainEnabled));
+    settingsChanged();
+}
+
+void App::toggleTextInMenuBar() {
+    settings_.showTextInMenuBar = !settings_.showTextInMenuBar;
+    save(parts_.store.setBoolean(settingsKey::showTextInMenuBar, settings_.showTextInMenuBar));
+    hooks.rebuildMenu();
+}
+
+} // namespace pallimar

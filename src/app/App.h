@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/DesktopPictures.h"
+#include "app/Renderer.h"
+#include "app/Screen.h"
+#include "app/Settings.h"
+#include "app/SystemEvents.h"
+#include "app/Wallpapers.h"
+#include "calendar/AgendaEvent.h"
+#include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "core/SettingsStore.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace pallimar {
+
+using namespace std::chrono_literals;
+
+// What the application is made of; the program passes the real ones, tests pass fakes.
+struct AppParts {
+    SettingsStore& store;
+    const Clock& clock;
+    Scheduler& scheduler;
+    const ScreenSource& screens;
+    DesktopPictures& desktop;
+    SystemEvents& systemEvents;
+    Renderer& renderer;
+    QString wallpaperFolder;
+    QString libraryFolder;
+    // The system's preferred languages, asked on every pass while the language follows the system.
+    std::function<QStringList()> preferredLanguages;
+};
+
+// The places where the tray, launch at login and the calendar plug into the update cycle. Each one
+// does nothing until its owner fills it in.
+struct AppHooks {
+    // False when the program must not run from where it is; the hook has told the user.
+    std::function<bool()> mayRun = [] { return true; };
+    std::function<void()> createStatusItem = [] {};
+    // Rebuilds the menu, which also refreshes the status title.
+    std::function<void()> rebuildMenu = [] {};
+    std::function<void()> refreshStatusTitle = [] {};
+    // Rewrites the autostart entry when launch at login is on, so it names the program's current path.
+    std::function<void()> refreshLoginItem = [] {};
+    std::function<void()> askLaunchAtLoginOnce = [] {};
+    // The calendar controller: its change callback, its periodic tick, today's events, its restore.
+    std::function<void(std::function<void()> onChange)> setCalendarOnChange = [](auto) {};
+    std::function<void(bool enabled, bool force)> tickCalendar = [](bool, bool) {};
+    std::function<QList<AgendaEvent>()> calendarEvents = [] { return QList<AgendaEvent>{}; };
+    std::function<void()> restoreCalendar = [] {};
+};
+
+// The application: owns the settings and keeps a current wallpaper on every screen — on a new day,
+// after a setting, screen, time zone, language or event change, after waking, and again after a
+// failure. Everything runs on the main thread.
+class App : public QObject {
+    Q_OBJECT
+public:
+    static constexpr milliseconds heartbeat = 20s;
+    static constexpr milliseconds retryAfter = 300s;
+    static constexpr milliseconds cleanupAfter = 2s;
+
+    // Reads and validates every setting; nothing else happens until launch().
+    explicit App(AppParts parts, QObject* parent = nullptr);
+
+    AppHooks hooks;
+
+    // Start of the program: refuses to run from a temporary place, creates the tray, starts services.
+    void launch();
+    void startServices();
+
+    // One pass of the update cycle. An unforced pass renders only when something changed and no wait
+    // (after a failure, after display events) is running; a forced one renders and applies at once.
+    void update(bool force);
+    // Asks for a re-application `after` from now; a burst of requests gives one pass after the last.
+    void scheduleDisplayUpdate(milliseconds after);
+    // Deletes wallpaper files no screen uses, once every screen shows its prepared file.
+    void pruneOldWallpapers();
+
+    // Settings, each saved at once and followed by a forced update (the menu-bar text only rebuilds
+    // the menu). Invalid choices (an unknown language or fourth-column value) are ignored entirely.
+    const AppSettings& settings() const { return settings_; }
+    void chooseLanguage(const QString& mode);
+    void setCustomText(const QString& text);
+    void chooseFourthContent(const QString& rawValue);
+    void choosePalette(const QString& id);
+    void chooseAppearance(Appearance appearance);
+    void chooseHighlight(Highlight highlight);
+    void toggleGradient();
+    void toggleGrain();
+    void toggleTextInMenuBar();
+
+    // The description of the last failed attempt; absent after a success.
+    const std::optional<QString>& errorText() const { return errorText_; }
+    const Wallpapers& wallpapers() const { return wallpapers_; }
+    // The render key of the current state (also what the last successful attempt used, if current).
+    QString renderKey(const QDateTime& now, const QList<Screen>& screens,
+                      const QList<AgendaEvent>& events) const;
+
+private:
+    void settingsChanged();
+    void save(const Status& written);
+    void migrateSettings();
+    void connectSystemEvents();
+    QList<AgendaEvent> passEvents() const;
+    WallpaperRequest request(const QDateTime& now, const QList<AgendaEvent>& events) const;
+    void recordSuccess(const QString& key);
+    void recordFailure(const AppError& error);
+    void scheduleCleanup(milliseconds after);
+
+    AppParts parts_;
+    AppSettings settings_;
+    Wallpapers wallpapers_;
+
+    QString lastKey_;
+    bool needsReapply_ = true;
+    std::optional<QDateTime> nextRetryAt_;    // absent: no wait
+    std::optional<QDateTime> displayReadyAt_; // absent: no wait
+    Scheduler::TaskId pendingDisplayUpdate_ = 0;
+    Scheduler::TaskId pendingCleanup_ = 0;
+    std::optional<QString> errorText_;
+};
+
+} // namespace pallimar

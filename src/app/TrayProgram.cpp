@@ -1,0 +1,59 @@
+#include "app/TrayProgram.h"
+
+#include "app/App.h"
+#include "app/Folders.h"
+#include "app/NoDesktopPictures.h"
+#include "app/SingleInstance.h"
+#include "core/BundleIdentifier.h"
+#include "core/Clock.h"
+#include "core/QtScheduler.h"
+#include "core/Resources.h"
+#include "core/SettingsStore.h"
+#include "l10n/AppLanguage.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTextStream>
+
+namespace pallimar {
+namespace {
+
+// The monitors as Qt sees them.
+class QtScreens final : public ScreenSource {
+public:
+    QList<Screen> screens() const override {
+        QList<Screen> list;
+        for (const QScreen* screen : QGuiApplication::screens())
+            list.append(Screen{QRectF(screen->geometry()), screen->devicePixelRatio(), screen->name(),
+                               screen->model().isEmpty() ? screen->name() : screen->model()});
+        return list;
+    }
+};
+
+} // namespace
+
+int runTrayProgram(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // A tray program: closing a dialog must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const SingleInstance instance(bundleIdentifier() + QStringLiteral(".lock"));
+    if (!instance.acquired()) {
+        QTextStream(stderr) << "pallimar: already running\n";
+        return 1;
+    }
+
+    const auto store = JsonSettingsStore::open(JsonSettingsStore::defaultPath());
+    SystemClock clock;
+    QtScheduler scheduler;
+    QtScreens screens;
+    NoDesktopPictures desktop = NoDesktopPictures::fromEnvironment();
+    SystemEvents systemEvents;
+    WallpaperRenderer renderer(Resources::forExecutable());
+    App app(AppParts{*store, clock, scheduler, screens, desktop, systemEvents, renderer, wallpaperFolder(),
+                     libraryFolder(), [] { return systemPreferredLanguages(); }});
+    app.launch();
+    return application.exec();
+}
+
+} // namespace pallimar

@@ -1,0 +1,91 @@
+#include "app/Wallpapers.h"
+
+#include "app/Folders.h"
+#include "l10n/Translation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace pallimar {
+
+QList<Screen> usableScreens(const QList<Screen>& screens) {
+    QList<Screen> usable;
+    for (const Screen& screen : screens)
+        if (wallpaperPixelSize(screen))
+            usable.append(screen);
+    return usable;
+}
+
+bool sameLocation(const QString& a, const QString& b) {
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+Wallpapers::Wallpapers(QString folder, Renderer& renderer, DesktopPictures& desktop)
+    : folder_(std::move(folder))
+    , renderer_(renderer)
+    , desktop_(desktop) {}
+
+Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request) {
+    if (screens.isEmpty())
+        return failure(QStringLiteral("Orvelle"), 4,
+                       tr(QStringLiteral("Ekrany nie są jeszcze gotowe."), request.language));
+    if (auto folder = ensurePrivateFolder(folder_); !folder)
+        return folder;
+    if (preparedKey_ != key) {
+        prepared_.clear();
+        preparedKey_ = key;
+    }
+    for (const Screen& screen : screens)
+        if (auto prepared = prepare(screen, request); !prepared)
+            return prepared;
+    for (const Screen& screen : screens) {
+        const auto file = prepared_.constFind(screenID(screen));
+        if (file == prepared_.cend())
+            continue;
+        const auto shown = desktop_.picture(screen);
+        if (shown && sameLocation(*shown, *file))
+            continue;
+        if (auto set = desktop_.setPicture(screen, *file); !set)
+            return set;
+    }
+    return {};
+}
+
+Status Wallpapers::prepare(const Screen& screen, WallpaperRequest& request) {
+    const QString id = screenID(screen);
+    if (const auto file = prepared_.constFind(id); file != prepared_.cend() && QFileInfo::exists(*file))
+        return {};
+    const auto size = wallpaperPixelSize(screen);
+    if (!size)
+        return {}; // left out by usableScreens; nothing to draw
+    request.width = size->width();
+    request.height = size->height();
+    const auto png = renderer_.renderPng(request);
+    if (!png)
+        return std::unexpected(png.error());
+    const QString path = QDir(folder_).filePath(wallpaperFileName(id, *png));
+    // The name carries the digest of the content: an existing file already holds these bytes.
+    if (!QFileInfo::exists(path))
+        if (auto written = writePrivateFile(path, *png); !written)
+            return written;
+    prepared_.insert(id, path);
+    return {};
+}
+
+Wallpapers::Showing Wallpapers::showing(const QList<Screen>& screens) const {
+    QSet<QString> ids;
+    for (const Screen& screen : screens)
+        ids.insert(screenID(screen));
+    if (ids != QSet<QString>(prepared_.keyBegin(), prepared_.keyEnd()))
+        return Showing::OtherScreens;
+    for (const Screen& screen : screens) {
+        const auto shown = desktop_.picture(screen);
+        if (!shown || !sameLocation(*shown, prepared_.value(screenID(screen))))
+            return Showing::SomethingElse;
+    }
+    return Showing::Prepared;
+}
+
+} // namespace pallimar

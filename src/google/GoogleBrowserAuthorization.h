@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/Scheduler.h"
+#include "google/GoogleCalendarError.h"
+#include "google/GoogleOAuth.h"
+#include "google/GoogleOAuthConfiguration.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace pallimar {
+
+class UrlOpener;
+
+// The redirect URL in the raw bytes of one HTTP request: a GET of "/oauth2callback?…" in HTTP/1.0 or
+// 1.1 with exactly one Host header naming `authority`. Absent for anything else, including a request
+// over 16384 bytes, one that is not UTF-8 and one whose head has not ended yet.
+std::optional<QUrl> googleCallbackURL(const QByteArray& request, const QString& authority);
+
+// The authorization code in a redirect URL that carries `expectedState` exactly once. A refusal by the
+// user ("error=access_denied") is `denied`; every other unusable redirect is `invalidCallback`.
+GoogleResult<QString> googleCallbackCode(const QUrl& url, const QString& expectedState);
+
+// One browser sign-in: a small HTTP server on 127.0.0.1 receives Google's redirect after the user
+// consented in the default browser. Every limit keeps a stray or hostile local client from holding
+// the flow: a few connections at a time, each for a few seconds and a few kilobytes, and the whole
+// flow for three minutes. Everything runs on the main thread.
+class GoogleBrowserAuthorization final : public QObject {
+    Q_OBJECT
+
+public:
+    using Result = GoogleResult<GoogleAuthorization>;
+    using Completion = std::function<void(Result)>;
+
+    static constexpr std::size_t maximumConnections = 8;
+    static constexpr qsizetype maximumRequestSize = 16384;
+    static constexpr milliseconds connectionLifetime{10'000};
+    static constexpr milliseconds flowLifetime{180'000};
+
+    GoogleBrowserAuthorization(Scheduler& scheduler, UrlOpener& browser, QObject* parent = nullptr);
+    ~GoogleBrowserAuthorization() override;
+    GoogleBrowserAuthorization(const GoogleBrowserAuthorization&) = delete;
+    GoogleBrowserAuthorization& operator=(const GoogleBrowserAuthorization&) = delete;
+
+    // Opens the listener, then the consent page, and waits for the redirect. `done` runs exactly once,
+    // always later through the event loop (never inside this call or inside `cancel`), and not at all
+    // when this object is destroyed first. The pages shown in the browser are in `language`. One
+    // instance serves one sign-in: a second call fails at once with `cancelled`.
+    void start(const GoogleOAuthConfiguration& configuration, const QString& language, Completion done);
+    // Ends a running flow with `cancelled`; no effect once it has ended.
+    void cancel();
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        Scheduler::TaskId expiry = 0;
+        bool answered = false;        // the head is complete and the answer is on its way
+        std::optional<Result> result; // what the flow ends with once the answer is sent
+    };
+
+    void accept();
+    void receive(QTcpSocket* socket);
+    void respond(QTcpSocket* socket, int status, const QString& message, std::optional<Result> result);
+    void ended(QTcpSocket* socket);
+    void sent(QTcpSocket* socket);
+    void close(QTcpSocket* socket);
+    void finish(Result result);
+
+    Scheduler& scheduler_;
+    UrlOpener& browser_;
+    QTcpServer* listener_ = nullptr;
+    std::map<QTcpSocket*, Connection> connections_;
+    Completion completion_; // set exactly while a flow runs
+    Scheduler::TaskId timeout_ = 0;
+    QString redirectURI_;
+    QString callbackAuthority_;
+    QString verifier_;
+    QString state_;
+    QString language_ = QStringLiteral("en");
+    bool started_ = false;
+};
+
+} // namespace pallimar
