@@ -1,0 +1,249 @@
+// The whole program in a private XFCE session with a panel: what a user sees and chooses in the tray
+// reaches the settings, the autostart folder and the desktop.
+#include "DbusMenu.h"
+#include "DesktopTesting.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pallimar::e2e {
+namespace {
+
+using fakes::grabRootWindow;
+using fakes::run;
+using fakes::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr int panelHeight = 32;
+
+QString configHome() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME");
+}
+
+QJsonObject storedSettings() {
+    QFile file(configHome() + QStringLiteral("/pallimar/settings.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+// The picture xfdesktop shows on the only monitor of the session.
+QString desktopPicture() {
+    return run(QStringLiteral("xfconf-query"),
+               {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
+                QStringLiteral("/backdrop/screen0/monitorscreen/workspace0/last-image")})
+        .value_or(QString())
+        .trimmed();
+}
+
+// Screenshots for people to look at, when PALLIMAR_SCREENSHOTS names a folder.
+void keepScreenshot(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("PALLIMAR_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Where the panel strip changed between two screenshots: the tray icon, if it appeared.
+std::optional<QPoint> changedSpot(const QImage& before, const QImage& after) {
+    QRect changed;
+    for (int y = 0; y < panelHeight; ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    if (changed.width() < 8 || changed.height() < 8)
+        return std::nullopt;
+    return changed.center();
+}
+
+// Copies `from` into `to`, folders included.
+bool copyTree(const QString& from, const QString& to) {
+    const QFileInfo source(from);
+    if (source.isFile())
+        return QDir().mkpath(QFileInfo(to).absolutePath()) && QFile::copy(from, to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries))
+        if (!copyTree(entry.filePath(), QDir(to).filePath(entry.fileName())))
+            return false;
+    return true;
+}
+
+class TrayPanel : public testing::Test {
+protected:
+    // The program refuses to run from /tmp, where build trees of throw-away clones often live, so it
+    // runs from a copy of its bin/ and share/ folders in /var/tmp.
+    static void SetUpTestSuite() {
+        installed = std::make_unique<QTemporaryDir>(QStringLiteral("/var/tmp/pallimar-e2e-XXXXXX"));
+        const QDir build = QFileInfo(QStringLiteral(PALLIMAR_PROGRAM)).dir();
+        const QDir copy(installed->path());
+        ASSERT_TRUE(copyTree(build.filePath(QStringLiteral("pallimar")),
+                             copy.filePath(QStringLiteral("bin/pallimar"))));
+        ASSERT_TRUE(copyTree(build.filePath(QStringLiteral("../share/pallimar")),
+                             copy.filePath(QStringLiteral("share/pallimar"))));
+    }
+    static void TearDownTestSuite() { installed.reset(); }
+    static inline std::unique_ptr<QTemporaryDir> installed;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SKIP"))
+            GTEST_SKIP() << qPrintable(qEnvironmentVariable("PALLIMAR_TEST_SKIP"));
+        ASSERT_TRUE(bus.isConnected());
+    }
+
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(10000))
+                program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    void seedSettings(const QJsonObject& values) {
+        QDir().mkpath(configHome() + QStringLiteral("/pallimar"));
+        QFile file(configHome() + QStringLiteral("/pallimar/settings.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(values).toJson());
+    }
+
+    void start() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(installed->filePath(QStringLiteral("bin/pallimar")), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return (item = registeredItem(bus)).has_value(); }, 60s))
+            << "the program never registered a tray item";
+    }
+
+    const MenuNode* menuItem(const QString& label) {
+        layout = menuLayout(bus, *item);
+        return layout ? layout->find(label) : nullptr;
+    }
+
+    bool isChecked(const QString& label) {
+        const MenuNode* node = menuItem(label);
+        return node && node->checked();
+    }
+
+    void click(const QString& label) {
+        const MenuNode* node = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (node = menuItem(label)) != nullptr; }, 20s))
+            << "no menu item " << label.toStdString();
+        ASSERT_TRUE(clickMenuItem(bus, *item, node->id));
+    }
+
+    // Opens the menu with a click on the icon, as a user does, and keeps a screenshot of it. A left
+    // click shows the program's own menu, a right click the panel's rendering of the exported one.
+    void photographMenu(QPoint icon, int button, const QString& name) {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
+             QStringLiteral("click"), QString::number(button)});
+        waitUntil([] { return false; }, 1500ms);
+        keepScreenshot(grabRootWindow(), name);
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        waitUntil([] { return false; }, 500ms);
+    }
+
+    // The program's visible dialog (its only kind of window), once it is on screen.
+    QString dialogWindow() {
+        std::optional<QString> found;
+        waitUntil(
+            [&] {
+                found =
+                    run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--class"), QStringLiteral("^pallimar$")});
+                return found && !found->trimmed().isEmpty();
+            },
+            30s);
+        const QString window = found.value_or(QString()).trimmed().section(u'\n', 0, 0);
+        if (!window.isEmpty())
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        return window;
+    }
+
+    void press(const QString& window, const QString& key) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), window, key});
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QProcess program;
+    std::optional<QString> item;
+    std::optional<MenuNode> layout;
+};
+
+TEST_F(TrayPanel, EverySettingIsOneClickAwayAndReachesTheDesktop) {
+    seedSettings({{QStringLiteral("loginAsked"), true}});
+    const QImage before = grabRootWindow();
+    start();
+
+    // The icon shows in the panel, and the first wallpaper on the desktop.
+    QString picture;
+    ASSERT_TRUE(
+        waitUntil([&] { return (picture = desktopPicture()).contains(QLatin1String("/Orvelle/")); }, 60s))
+        << "the desktop never showed a wallpaper of ours: " << picture.toStdString();
+    std::optional<QPoint> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = changedSpot(before, grabRootWindow())).has_value(); }, 20s))
+        << "no icon appeared in the panel";
+    keepScreenshot(grabRootWindow().copy(0, 0, 400, panelHeight), QStringLiteral("panel"));
+    photographMenu(*icon, 1, QStringLiteral("menu-en"));
+
+    // A palette: stored, and a different picture on the desktop.
+    click(QStringLiteral("Ocean"));
+    ASSERT_TRUE(waitUntil(
+        [] { return storedSettings().value(QStringLiteral("palette")) == QStringLiteral("ocean"); }));
+    ASSERT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
+    picture = desktopPicture();
+
+    // French: the menu speaks French at once.
+    click(QStringLiteral("Français"));
+    EXPECT_TRUE(waitUntil([&] { return menuItem(QStringLiteral("Palette de couleurs")) != nullptr; }));
+    click(QStringLiteral("Polski"));
+    EXPECT_TRUE(waitUntil([&] { return menuItem(QStringLiteral("Paleta kolorów")) != nullptr; }));
+    photographMenu(*icon, 3, QStringLiteral("menu-pl"));
+
+    // Open at login: a valid autostart entry appears.
+    click(QStringLiteral("Uruchamiaj przy logowaniu"));
+    const QString entry = configHome() + QStringLiteral("/autostart/org.pallimar.Pallimar.desktop");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry); }));
+    EXPECT_TRUE(run(QStringLiteral("desktop-file-validate"), {entry}).has_value());
+    EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Uruchamiaj przy logowaniu")); }));
+
+    // The editor: typed text is saved, shown on the item and drawn on the wallpaper.
+    click(QStringLiteral("Własny tekst…"));
+    const QString window = dialogWindow();
+    ASSERT_FALSE(window.isEmpty()) << "the editor never showed";
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--window"), window, QStringLiteral("Dzien dobry")});
+    waitUntil([] { return false; }, 500ms);
+    keepScreenshot(grabRootWindow(), QStringLiteral("editor"));
+    press(window, QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil(
+        [] { return storedSettings().value(QStringLiteral("customText")) == QStringLiteral("Dzien dobry"); },
+        20s))
+        << "stored: " << storedSettings().value(QStringLiteral("customText")).toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return itemToolTip(bus, *item) == QStringLiteral("Dzien dobry"); }));
+    EXPECT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
+    waitUntil([] { return false; }, 1s);
+    keepScreenshot(grabRootWindow(), QStringLiteral("wallpaper-with-text"));
+}
+
+TEST_F(TrayPanel, FirstStartAsksOnceWhetherToOpenAtLogin) {
+    const QString entry = configHome() + QStringLiteral("/autostart/org.pallimar.Pallimar.desktop");
+    ASSERT_FALSE(QFile::exists(entry));
+    start();
+    const QString window = dialogWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no question at the first start";
+    EXPECT_EQ(storedSettings().value(QStringLiteral("loginAsked")), true); // settled before the answer
+    keepScreenshot(grabRootWindow(), QStringLiteral("login-question"));
+    press(window, QStringLiteral("Return")); // the default answer: yes
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(entry); }));
+    EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Open at login")); }));
+}
+
+} // namespace
+} // namespace pallimar::e2e
