@@ -1,5 +1,6 @@
 #include "app/ExportCommand.h"
 #include "app/TrayProgram.h"
+#include "ui/Tray.h"
 
 #include <QTextStream>
 
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << usage;
         return 0;
     }
-    return pallimar::runTrayProgram(argc, argv);
+    return pallimar::runTrayProgram(argc, argv, [](pallimar::App& app, pallimar::SettingsStore& store) {
+        return pallimar::Tray::forThisProgram(app, store);
+    });
 }
