@@ -24,20 +24,23 @@ const QString workspace0 = QStringLiteral("/backdrop/screen0/monitorscreen/works
 const QString foreign = QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg");
 
 QString xfconf(const QString& property) {
-    return run(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), property})
+    return run(QStringLiteral("xfconf-query"),
+               {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), property})
         .value_or(QString())
         .trimmed();
 }
 
 void setXfconf(const QString& property, const QString& value) {
-    ASSERT_TRUE(run(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
-                                                     property, QStringLiteral("-s"), value}));
+    ASSERT_TRUE(
+        run(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
+                                             QStringLiteral("-p"), property, QStringLiteral("-s"), value}));
 }
 
 void switchWorkspace(int workspace) {
-    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_CURRENT_DESKTOP"),
-                                              QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_CURRENT_DESKTOP"),
-                                              QString::number(workspace)}));
+    ASSERT_TRUE(run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_CURRENT_DESKTOP"),
+                     QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_CURRENT_DESKTOP"),
+                     QString::number(workspace)}));
 }
 
 // Whether the screen shows `file` (a wallpaper of the screen's own size): a grid of samples across
@@ -46,17 +49,17 @@ void switchWorkspace(int workspace) {
     const QImage picture(file);
     const QImage shot = grabRootWindow();
     if (picture.isNull() || shot.size() != picture.size())
-        return ::testing::AssertionFailure() << "picture " << picture.width() << "x" << picture.height() << ", screen "
-                                             << shot.width() << "x" << shot.height();
+        return ::testing::AssertionFailure() << "picture " << picture.width() << "x" << picture.height()
+                                             << ", screen " << shot.width() << "x" << shot.height();
     for (int gy = 1; gy < 10; ++gy)
         for (int gx = 1; gx < 16; ++gx) {
             const QPoint at(gx * picture.width() / 16, gy * picture.height() / 10);
             const QColor want = picture.pixelColor(at), seen = shot.pixelColor(at);
             if (std::abs(want.red() - seen.red()) > 8 || std::abs(want.green() - seen.green()) > 8 ||
                 std::abs(want.blue() - seen.blue()) > 8)
-                return ::testing::AssertionFailure() << "at (" << at.x() << ", " << at.y() << ") the screen shows "
-                                                     << seen.name().toStdString() << ", the file has "
-                                                     << want.name().toStdString();
+                return ::testing::AssertionFailure()
+                       << "at (" << at.x() << ", " << at.y() << ") the screen shows "
+                       << seen.name().toStdString() << ", the file has " << want.name().toStdString();
         }
     return ::testing::AssertionSuccess();
 }
@@ -97,7 +100,8 @@ public:
     // The wallpaper the program put on workspace 0, if the desktop shows one of its files.
     std::optional<QString> wallpaper() const {
         const QString shown = xfconf(workspace0);
-        if (!shown.startsWith(home_ + QStringLiteral("/.local/share/Orvelle/ekran-screen-")) || !QFile::exists(shown))
+        if (!shown.startsWith(home_ + QStringLiteral("/.local/share/Orvelle/ekran-screen-")) ||
+            !QFile::exists(shown))
             return std::nullopt;
         return shown;
     }
@@ -117,11 +121,13 @@ void prepareForSleep(QDBusConnection bus, bool sleeping) {
 }
 
 TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
-    QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("logind"));
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
 
     Program program(QStringLiteral("keeps"));
-    ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s)) << "shown: " << xfconf(workspace0).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s))
+        << "shown: " << xfconf(workspace0).toStdString();
     const QString own = *program.wallpaper();
     EXPECT_EQ(xfconf(QStringLiteral("/backdrop/screen0/monitorscreen/workspace1/last-image")), own);
     EXPECT_TRUE(waitUntil([&] { return bool(screenShows(own)); })) << screenShows(own).message();
@@ -150,7 +156,7 @@ QString zoneWhereItIsNow(QTime target) {
     const int magnitude = std::abs(offset);
     // POSIX counts west of Greenwich as positive: local = UTC - (the zone's offset).
     return QStringLiteral("XXX%1%2:%3:%4")
-        .arg(offset >= 0 ? u'-' : u'+')
+        .arg(offset >= 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
         .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
