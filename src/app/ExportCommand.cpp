@@ -1,5 +1,6 @@
 #include "app/ExportCommand.h"
 
+#include "core/Resources.h"
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/Translation.h"
@@ -36,6 +37,25 @@ Status writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 } // namespace
+
+WallpaperRequest wallpaperRequest(const ExportRequest& request) {
+    WallpaperRequest wallpaper;
+    wallpaper.date = request.date;
+    wallpaper.width = 2560;
+    wallpaper.height = 1600;
+    wallpaper.gradient = true;
+    wallpaper.palette = request.palette;
+    wallpaper.appearance = request.appearance;
+    wallpaper.texture = QStringLiteral("grain");
+    wallpaper.grainEnabled = true;
+    wallpaper.highlight = Highlight::Filled;
+    wallpaper.customText.clear();
+    wallpaper.language = request.language;
+    wallpaper.fourthContent = FourthColumnContent::text;
+    wallpaper.events.clear();
+    wallpaper.timeZone = request.date.timeZone();
+    return wallpaper;
+}
 
 std::optional<QDateTime> parseExportDate(const QString& text, const QTimeZone& zone) {
     // QDate::fromString alone would take one-digit months and days.
@@ -76,6 +96,35 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
         return failed;
     }
     return exported;
+}
+
+std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (arguments.size() < 4 || arguments[1] != QLatin1String("--export"))
+        return std::nullopt;
+    // Fonts and painting need a GUI application, but an export shows nothing: it runs the same with or
+    // without a display. Qt sees only the program name, so no argument is taken for one of its options.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries only the export's own messages, so scripts can rely on it; Qt's notes about
+    // the session (such as a missing XDG_RUNTIME_DIR) are not the user's concern here.
+    static QtMessageHandler qtHandler = nullptr;
+    qtHandler =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if ((type == QtCriticalMsg || type == QtFatalMsg) && qtHandler)
+                qtHandler(type, context, text);
+        });
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    const Resources resources = Resources::forExecutable();
+    const std::unique_ptr<JsonSettingsStore> settings =
+        JsonSettingsStore::open(JsonSettingsStore::defaultPath());
+    QTextStream errors(stderr);
+    const ExportContext context{
+        *settings, systemPreferredLanguages(), QTimeZone::systemTimeZone(),
+        [&](const ExportRequest& request) { return render(wallpaperRequest(request), resources); }, errors};
+    return exportWallpaper(arguments, context);
 }
 
 } // namespace pallimar

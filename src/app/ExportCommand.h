@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppError.h"
+#include "render/Renderer.h"
 #include "render/WallpaperOptions.h"
 
 #include <QByteArray>
@@ -34,6 +35,10 @@ struct ExportContext {
     ExportRenderer render;
     QTextStream& errors;
 };
+
+// The renderer's arguments for an export: 2560 x 1600, strong gradient, grain, filled highlight, no
+// custom text, the text column and no events, in the system's time zone.
+WallpaperRequest wallpaperRequest(const ExportRequest& request);
 
 // A strictly parsed yyyy-MM-dd day as local midnight in `zone`; nothing for any other text or a day the
 // calendar does not have.

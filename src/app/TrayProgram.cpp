@@ -32,7 +32,7 @@ public:
 
 } // namespace
 
-int runTrayProgram(int argc, char** argv) {
+int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     QApplication application(argc, argv);
     // A tray program: closing a dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -52,6 +52,7 @@ int runTrayProgram(int argc, char** argv) {
     WallpaperRenderer renderer(Resources::forExecutable());
     App app(AppParts{*store, clock, scheduler, screens, desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});
+    const std::unique_ptr<QObject> tray = plugIn(app, *store);
     app.launch();
     return application.exec();
 }

@@ -1,4 +1,6 @@
+#include "app/ExportCommand.h"
 #include "app/TrayProgram.h"
+#include "ui/Tray.h"
 
 #include <QTextStream>
 
@@ -12,9 +14,14 @@ const char* const usage = "Usage: pallimar --export YYYY-MM-DD OUTPUT.png [APPEA
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any application object: the export brings its own, display-less one.
+    if (const std::optional<int> status = pallimar::exportWallpaperIfRequested(argc, argv))
+        return *status;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         QTextStream(stdout) << usage;
         return 0;
     }
-    return pallimar::runTrayProgram(argc, argv);
+    return pallimar::runTrayProgram(argc, argv, [](pallimar::App& app, pallimar::SettingsStore& store) {
+        return pallimar::Tray::forThisProgram(app, store);
+    });
 }

@@ -151,8 +151,7 @@ GoogleBrowserAuthorization::GoogleBrowserAuthorization(Scheduler& scheduler, Url
     , browser_(browser) {}
 
 GoogleBrowserAuthorization::~GoogleBrowserAuthorization() {
-    // Nobody is left to hear the result; just let go of the port and the connections.
-    completion_ = nullptr;
+    // Nobody is left to hear a result: let go of the connections; the listener goes with this object.
     scheduler_.cancel(timeout_);
     while (!connections_.empty())
         close(connections_.begin()->first);

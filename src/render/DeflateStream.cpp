@@ -8,85 +8,53 @@
 namespace pallimar {
 namespace {
 
-// Reads a deflate bit stream least significant bit first; reading past the end yields zeros and is
-// detected by overrun().
+// Reads a deflate bit stream least significant bit first through a 64-bit buffer refilled eight bytes
+// at a time. Reading past the end yields zeros and shows in overrun().
 class BitReader {
 public:
     BitReader(const std::uint8_t* data, std::size_t size)
         : data_(data)
         , size_(size) {}
 
-    std::uint32_t peek(int count) const {
-        const std::size_t byte = position_ / 8;
-        std::uint64_t word = 0;
-        if (byte + 8 <= size_)
-            std::memcpy(&word, data_ + byte, 8);
-        else
-            for (std::size_t i = byte; i < size_; ++i)
-                word |= std::uint64_t(data_[i]) << (8 * (i - byte));
-        return std::uint32_t((word >> (position_ % 8)) & ((std::uint64_t(1) << count) - 1));
+    // Afterwards at least 56 bits are buffered.
+    void refill() {
+        if (next_ + 8 <= size_) {
+            std::uint64_t word;
+            std::memcpy(&word, data_ + next_, 8);
+            buffer_ |= word << count_;
+            next_ += std::size_t((63 - count_) >> 3);
+            count_ |= 56;
+            return;
+        }
+        for (; count_ <= 56; count_ += 8, ++next_)
+            buffer_ |= std::uint64_t(next_ < size_ ? data_[next_] : 0) << count_;
     }
-    void skip(int count) { position_ += std::size_t(count); }
-    std::uint32_t take(int count) {
-        const std::uint32_t value = peek(count);
-        skip(count);
+    std::uint64_t buffered() const { return buffer_; }
+    void consume(int bits) {
+        buffer_ >>= bits;
+        count_ -= bits;
+    }
+    // Up to 32 bits, refilling first.
+    std::uint32_t take(int bits) {
+        refill();
+        const auto value = std::uint32_t(buffer_ & ((std::uint64_t(1) << bits) - 1));
+        consume(bits);
         return value;
     }
-    void alignToByte() { position_ = (position_ + 7) & ~std::size_t(7); }
-    std::size_t position() const { return position_; }
-    bool overrun() const { return position_ > size_ * 8; }
+    std::size_t position() const { return next_ * 8 - std::size_t(count_); }
+    void seekToByte(std::size_t byte) {
+        next_ = byte;
+        buffer_ = 0;
+        count_ = 0;
+    }
+    bool overrun() const { return position() > size_ * 8; }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
-    std::size_t position_ = 0;
-};
-
-// A canonical Huffman code as one direct lookup table over the longest code length: each entry holds
-// symbol << 4 | code length, 0 for bit patterns no code starts with.
-class HuffmanCode {
-public:
-    static constexpr int maxBits = 15;
-
-    bool build(const std::uint8_t* lengths, int count) {
-        std::array<int, maxBits + 1> perLength{};
-        for (int s = 0; s < count; ++s)
-            ++perLength[lengths[s]];
-        perLength[0] = 0;
-        std::array<std::uint32_t, maxBits + 2> next{};
-        std::uint32_t code = 0;
-        for (int bits = 1; bits <= maxBits; ++bits) {
-            code = (code + std::uint32_t(perLength[bits - 1])) << 1;
-            next[bits] = code;
-        }
-        table_.fill(0);
-        for (int s = 0; s < count; ++s) {
-            const int bits = lengths[s];
-            if (bits == 0)
-                continue;
-            const std::uint32_t value = next[bits]++;
-            if (value >= (1u << bits))
-                return false; // over-subscribed
-            std::uint32_t reversed = 0;
-            for (int i = 0; i < bits; ++i)
-                reversed |= ((value >> i) & 1u) << (bits - 1 - i);
-            for (std::uint32_t k = reversed; k < table_.size(); k += 1u << bits)
-                table_[k] = std::uint16_t(s << 4 | bits);
-        }
-        return true;
-    }
-
-    // The next symbol, or -1 for a pattern outside the code.
-    int decode(BitReader& in) const {
-        const std::uint16_t entry = table_[in.peek(maxBits)];
-        if (entry == 0)
-            return -1;
-        in.skip(entry & 15);
-        return entry >> 4;
-    }
-
-private:
-    std::array<std::uint16_t, 1u << maxBits> table_{};
+    std::size_t next_ = 0;
+    std::uint64_t buffer_ = 0;
+    int count_ = 0;
 };
 
 constexpr std::array<std::uint8_t, 29> lengthExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
@@ -94,41 +62,140 @@ constexpr std::array<std::uint8_t, 29> lengthExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 1
 constexpr std::array<std::uint8_t, 30> distanceExtraBits{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
+// A decoded symbol as the walk needs it: bits 0-7 the bits it takes including its extra bits, bits 8-15
+// its kind, bits 16-31 the symbol itself.
+enum Kind : std::uint32_t { Literal = 0, Length = 1 << 8, EndOfBlock = 2 << 8, Slow = 3 << 8 };
+constexpr std::uint32_t kindMask = 0xff00;
+
+// A canonical Huffman code for walking: one lookup in a small table gives the next symbol's kind and
+// the bits it takes. Codes longer than the table's index (rare) and bit patterns outside the code go
+// the slow, canonical way.
+class WalkCode {
+public:
+    static constexpr int tableBits = 11;
+    static constexpr int maxBits = 15;
+
+    // `extraBits(symbol)` and `kind(symbol)` describe the alphabet; a kind of Slow marks invalid symbols.
+    template <typename Extra, typename KindOf>
+    bool build(const std::uint8_t* lengths, int count, Extra extraBits, KindOf kindOf) {
+        perLength_.fill(0);
+        for (int s = 0; s < count; ++s)
+            ++perLength_[lengths[s]];
+        perLength_[0] = 0;
+        std::array<int, maxBits + 2> offsets{};
+        for (int bits = 1; bits <= maxBits; ++bits)
+            offsets[std::size_t(bits + 1)] = offsets[std::size_t(bits)] + perLength_[std::size_t(bits)];
+        for (int s = 0; s < count; ++s)
+            if (lengths[s] != 0)
+                sorted_[std::size_t(offsets[lengths[s]]++)] = std::uint16_t(s);
+
+        table_.fill(Slow);
+        std::uint32_t code = 0;
+        std::size_t index = 0;
+        for (int bits = 1; bits <= maxBits; ++bits) {
+            for (int i = 0; i < perLength_[std::size_t(bits)]; ++i, ++code) {
+                const int symbol = sorted_[index++];
+                if (code >= (1u << bits))
+                    return false; // over-subscribed
+                const std::uint32_t entry =
+                    std::uint32_t(symbol) << 16 | kindOf(symbol) | std::uint32_t(bits + extraBits(symbol));
+                entries_[std::size_t(symbol)] = entry;
+                if (bits > tableBits)
+                    continue;
+                std::uint32_t reversed = 0;
+                for (int b = 0; b < bits; ++b)
+                    reversed |= ((code >> b) & 1u) << (bits - 1 - b);
+                for (std::uint32_t k = reversed; k < table_.size(); k += 1u << bits)
+                    table_[k] = entry;
+            }
+            code <<= 1;
+        }
+        return true;
+    }
+
+    // The symbol at the front of `bits`, which must hold at least 15 + 13 bits.
+    std::uint32_t next(std::uint64_t bits) const {
+        const std::uint32_t entry = table_[bits & ((1u << tableBits) - 1)];
+        return (entry & kindMask) != Slow ? entry : slow(bits);
+    }
+
+private:
+    std::uint32_t slow(std::uint64_t bits) const {
+        int code = 0, first = 0, index = 0;
+        for (int length = 1; length <= maxBits; ++length, bits >>= 1) {
+            code |= int(bits & 1);
+            const int count = perLength_[std::size_t(length)];
+            if (code - count < first)
+                return entries_[sorted_[std::size_t(index + code - first)]];
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        return Slow; // outside the code
+    }
+
+    std::array<std::uint32_t, 1u << tableBits> table_{};
+    std::array<std::uint32_t, 288> entries_{};
+    std::array<std::uint16_t, 288> sorted_{};
+    std::array<int, maxBits + 1> perLength_{};
+};
+
 struct Codes {
-    HuffmanCode literals;
-    HuffmanCode distances;
+    WalkCode literals;
+    WalkCode distances;
+
+    bool build(const std::uint8_t* literalLengths, int literalCount, const std::uint8_t* distanceLengths,
+               int distanceCount) {
+        const auto literalExtra = [](int s) {
+            return s > 256 && s < 286 ? lengthExtraBits[std::size_t(s - 257)] : 0;
+        };
+        const auto literalKind = [](int s) -> std::uint32_t {
+            return s < 256 ? Literal : s == 256 ? EndOfBlock : s < 286 ? Length : Slow;
+        };
+        const auto distanceExtra = [](int s) { return s < 30 ? distanceExtraBits[std::size_t(s)] : 0; };
+        const auto distanceKind = [](int s) -> std::uint32_t { return s < 30 ? Literal : Slow; };
+        return literals.build(literalLengths, literalCount, literalExtra, literalKind) &&
+               distances.build(distanceLengths, distanceCount, distanceExtra, distanceKind);
+    }
 };
 
 bool buildFixed(Codes& codes) {
     std::array<std::uint8_t, 288> literals{};
-    for (int s = 0; s < 288; ++s)
+    for (std::size_t s = 0; s < literals.size(); ++s)
         literals[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     std::array<std::uint8_t, 30> distances{};
     distances.fill(5);
-    return codes.literals.build(literals.data(), 288) && codes.distances.build(distances.data(), 30);
+    return codes.build(literals.data(), 288, distances.data(), 30);
 }
 
 bool readDynamic(BitReader& in, Codes& codes) {
     const int literalCount = int(in.take(5)) + 257;
     const int distanceCount = int(in.take(5)) + 1;
     const int lengthCodeCount = int(in.take(4)) + 4;
+    if (literalCount > 286 || distanceCount > 30)
+        return false;
     static constexpr std::array<std::uint8_t, 19> order{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
     std::array<std::uint8_t, 19> lengthCodeLengths{};
     for (int i = 0; i < lengthCodeCount; ++i)
-        lengthCodeLengths[order[i]] = std::uint8_t(in.take(3));
-    HuffmanCode lengthCode;
-    if (!lengthCode.build(lengthCodeLengths.data(), 19))
+        lengthCodeLengths[order[std::size_t(i)]] = std::uint8_t(in.take(3));
+    WalkCode lengthCode;
+    if (!lengthCode.build(
+            lengthCodeLengths.data(), 19, [](int) { return 0; },
+            [](int) -> std::uint32_t { return Literal; }))
         return false;
 
     std::array<std::uint8_t, 288 + 32> lengths{};
     const int total = literalCount + distanceCount;
     for (int i = 0; i < total;) {
-        const int symbol = lengthCode.decode(in);
-        if (symbol < 0 || in.overrun())
+        in.refill();
+        const std::uint32_t entry = lengthCode.next(in.buffered());
+        if ((entry & kindMask) == Slow)
             return false;
+        in.consume(int(entry & 0xff));
+        const int symbol = int(entry >> 16);
         if (symbol < 16) {
-            lengths[i++] = std::uint8_t(symbol);
+            lengths[std::size_t(i++)] = std::uint8_t(symbol);
             continue;
         }
         int repeat = 0;
@@ -136,7 +203,7 @@ bool readDynamic(BitReader& in, Codes& codes) {
         if (symbol == 16) {
             if (i == 0)
                 return false;
-            value = lengths[i - 1];
+            value = lengths[std::size_t(i - 1)];
             repeat = 3 + int(in.take(2));
         } else if (symbol == 17) {
             repeat = 3 + int(in.take(3));
@@ -146,29 +213,37 @@ bool readDynamic(BitReader& in, Codes& codes) {
         if (i + repeat > total)
             return false;
         while (repeat-- > 0)
-            lengths[i++] = value;
+            lengths[std::size_t(i++)] = value;
     }
-    return codes.literals.build(lengths.data(), literalCount) &&
-           codes.distances.build(lengths.data() + literalCount, distanceCount);
+    if (in.overrun())
+        return false;
+    return codes.build(lengths.data(), literalCount, lengths.data() + literalCount, distanceCount);
 }
-
-// Walks one Huffman-coded block up to and including its end-of-block code.
+// Walks one Huffman-coded block up to and including its end-of-block code. This runs over nearly all
+// of the compressed image, so it only looks up how many bits each symbol takes.
 bool skipCodedBlock(BitReader& in, const Codes& codes) {
     for (;;) {
-        const int symbol = codes.literals.decode(in);
-        if (symbol < 0 || in.overrun())
+        // 56 bits cover the longest length code with its extra bits (20) and distance (28).
+        in.refill();
+        const std::uint32_t symbol = codes.literals.next(in.buffered());
+        in.consume(int(symbol & 0xff));
+        switch (symbol & kindMask) {
+        case Literal:
+            break;
+        case Length: {
+            const std::uint32_t distance = codes.distances.next(in.buffered());
+            if ((distance & kindMask) != Literal)
+                return false;
+            in.consume(int(distance & 0xff));
+            break;
+        }
+        case EndOfBlock:
+            return !in.overrun();
+        default:
             return false;
-        if (symbol < 256)
-            continue;
-        if (symbol == 256)
-            return true;
-        if (symbol > 285)
+        }
+        if (in.overrun())
             return false;
-        in.skip(lengthExtraBits[std::size_t(symbol - 257)]);
-        const int distance = codes.distances.decode(in);
-        if (distance < 0 || distance >= 30)
-            return false;
-        in.skip(distanceExtraBits[std::size_t(distance)]);
     }
 }
 
@@ -186,11 +261,11 @@ std::optional<StreamEnd> scan(const std::uint8_t* data, std::size_t size) {
         const bool final = in.take(1) != 0;
         switch (in.take(2)) {
         case 0: {
-            in.alignToByte();
+            in.consume(int(in.position() % 8 == 0 ? 0 : 8 - in.position() % 8));
             const std::uint32_t length = in.take(16);
             if ((length ^ in.take(16)) != 0xffffu)
                 return std::nullopt;
-            in.skip(int(length * 8));
+            in.seekToByte(in.position() / 8 + length);
             break;
         }
         case 1:

@@ -1,6 +1,7 @@
 #include "render/Renderer.h"
 
 #include "render/Background.h"
+#include "render/Bitmap.h"
 #include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/ScenePainter.h"
@@ -33,9 +34,7 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
             return std::unexpected(loaded.error());
         grain = std::move(*loaded);
     }
-    if (request.width <= 0 || request.height <= 0)
-        return std::unexpected(rendererError());
-    QImage image(request.width, request.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = newBitmap(request.width, request.height);
     if (image.isNull())
         return std::unexpected(rendererError());
 

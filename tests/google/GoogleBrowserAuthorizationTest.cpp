@@ -151,7 +151,11 @@ TEST_F(BrowserAuthorization, ListensBeforeTheBrowserOpensAndAssemblesAHeadSplitO
         EXPECT_TRUE(client.received.isEmpty());
         EXPECT_EQ(results, 0);
     }
-    client.send(whole.right(2) + "ignored body");
+    // The head is whole, but the bytes so far end inside a character: read on until they are text.
+    client.send(whole.right(2) + "ignored body \xc3");
+    pump(30ms);
+    EXPECT_TRUE(client.received.isEmpty());
+    client.send("\xbc");
     ASSERT_TRUE(client.waitClosed());
     EXPECT_EQ(client.received, englishSuccessResponse);
 

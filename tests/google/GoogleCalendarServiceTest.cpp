@@ -447,6 +447,20 @@ TEST_F(ServiceTest, SignInDuringARefreshDropsTheOldConnectionsAnswer) {
     EXPECT_EQ(store->stored->refreshToken, "new-refresh");
 }
 
+TEST_F(ServiceTest, DestroyedServiceDropsWhatIsPending) {
+    connect();
+    google.script(calendarListPath, held(FakeAnswer::json(200, calendarPage({}))));
+    int calls = 0;
+    service->calendars([&](auto) { ++calls; });
+    ASSERT_TRUE(waitUntil([&] { return google.heldCount() == 1; }));
+    service->hasConnection([&](auto) { ++calls; });
+    service.reset();
+    store = nullptr;
+    google.release();
+    waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(ServiceTest, DisconnectOutcomes) {
     // Without credentials nothing is revoked.
     EXPECT_TRUE(disconnect());

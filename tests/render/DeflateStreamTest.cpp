@@ -52,14 +52,25 @@ std::optional<Bytes> inflate(const Bytes& stream, std::size_t expectedSize) {
     return out;
 }
 
+// Bytes with a steeply falling frequency: the rare ones get codes longer than the decoder's table.
+Bytes skewedBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::geometric_distribution<int> geometric(0.08);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+        b = std::uint8_t(std::min(geometric(random), 255));
+    return bytes;
+}
+
 } // namespace
 
-// Pieces that come out as stored, fixed-Huffman and dynamic-Huffman blocks (and an empty one), at the
+// Pieces that come out as stored, fixed-Huffman and dynamic-Huffman blocks (and an empty one), with
+// codes of every length, at the
 // fastest and a slower level, joined in every order, must inflate to the concatenated input.
 TEST(DeflateStream, JoinedStreamsInflateToTheConcatenation) {
-    const std::vector<Bytes> inputs{randomBytes(70000, 1),  Bytes{'a', 'b', 'c'},
-                                    repetitiveText(400000), Bytes{},
-                                    randomBytes(17, 2),     repetitiveText(1000)};
+    const std::vector<Bytes> inputs{
+        randomBytes(70000, 1), Bytes{'a', 'b', 'c'}, repetitiveText(400000), Bytes{},
+        randomBytes(17, 2),    repetitiveText(1000), skewedBytes(300000, 3)};
     for (int level : {1, 6}) {
         for (std::size_t rotation = 0; rotation < inputs.size(); ++rotation) {
             Bytes joined, expected;

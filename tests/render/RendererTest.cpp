@@ -1,5 +1,6 @@
 #include "render/Renderer.h"
 #include "render/Background.h"
+#include "render/Bitmap.h"
 #include "render/Colour.h"
 
 #include <QDir>
@@ -177,4 +178,20 @@ TEST(Renderer, ProducesAPngOfTheRequestedSize) {
     ASSERT_TRUE(png.has_value());
     const QImage decoded = QImage::fromData(*png, "PNG");
     EXPECT_EQ(decoded.size(), QSize(1920, 1080));
+}
+
+TEST(Bitmap, IsAWritablePremultipliedImageThatOutlivesItsFirstHandle) {
+    QImage copy;
+    {
+        QImage bitmap = newBitmap(3000, 2000);
+        ASSERT_FALSE(bitmap.isNull());
+        EXPECT_EQ(bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+        bitmap.fill(Qt::red);
+        QPainter(&bitmap).fillRect(2990, 1990, 10, 10, Qt::blue);
+        copy = bitmap;
+    }
+    EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(copy.pixel(2999, 1999), qRgb(0, 0, 255));
+    EXPECT_TRUE(newBitmap(0, 10).isNull());
+    EXPECT_TRUE(newBitmap(10, -1).isNull());
 }

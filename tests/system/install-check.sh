@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR, as a package would, and checks what desktops read from
-# it: a valid launcher and metainfo and both icons in the theme.
+# it: a valid launcher and metainfo, both icons in the theme, and a working --export from the installed
+# copy (which must find its resources relative to itself, not in the build tree).
 set -euo pipefail
 build=$1
 id=$2
@@ -14,4 +15,8 @@ appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml"
 test -s "$root/share/icons/hicolor/scalable/apps/$id.svg"
 test -s "$root/share/icons/hicolor/symbolic/apps/$id-symbolic.svg"
 
-echo "installed tree is valid"
+export HOME=$dest/home XDG_CONFIG_HOME=$dest/home/.config XDG_DATA_HOME=$dest/home/.local/share
+mkdir -p "$HOME"
+"$root/bin/pallimar" --export 2026-03-14 "$dest/wallpaper.png" vivid ocean
+file "$dest/wallpaper.png" | grep -q "PNG image data, 2560 x 1600"
+echo "installed tree is valid and exports"

@@ -1,0 +1,370 @@
+// Measures the wallpaper renderer stage by stage next to its floor, whole export processes with their
+// peak memory, and the PNG size against zlib level 6 with adaptive filters. It measures; it never
+// passes or fails. Wall times on a busy machine mostly show the load: read the CPU times beside them.
+//
+// Usage: bench_export [RUNS]                 everything, median of RUNS (default 7)
+//        bench_export --process W H OUTPUT   one export-like process at W x H (used by the above)
+
+#include "core/Resources.h"
+#include "render/Background.h"
+#include "render/GrainTexture.h"
+#include "render/PngEncoder.h"
+#include "render/Renderer.h"
+#include "render/ScenePainter.h"
+#include "render/WallpaperLayout.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <libdeflate.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace pallimar;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double toMs(const timeval& time) {
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
+
+// CPU time of this process, every thread included.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return toMs(usage.ru_utime) + toMs(usage.ru_stime);
+}
+
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Stopwatch {
+public:
+    Cost elapsed() const { return {msSince(wall_), cpuMs() - cpu_}; }
+
+private:
+    Clock::time_point wall_ = Clock::now();
+    double cpu_ = cpuMs();
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Medians of wall and CPU time, each taken on its own.
+Cost median(const std::vector<Cost>& costs) {
+    std::vector<double> wall, cpu;
+    for (const Cost& cost : costs) {
+        wall.push_back(cost.wall);
+        cpu.push_back(cost.cpu);
+    }
+    return {median(wall), median(cpu)};
+}
+
+// The export's wallpaper: vivid, seasonal, strong gradient, grain, filled highlight, no custom text.
+WallpaperRequest exportLike(int width, int height) {
+    WallpaperRequest request;
+    request.date = QDateTime(QDate(2026, 12, 16), QTime(0, 0), QTimeZone::systemTimeZone());
+    request.width = width;
+    request.height = height;
+    request.gradient = true;
+    request.palette = QStringLiteral("seasonal");
+    request.appearance = Appearance::Vivid;
+    request.grainEnabled = true;
+    request.highlight = Highlight::Filled;
+    request.language = QStringLiteral("en");
+    request.fourthContent = FourthColumnContent::text;
+    return request;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+using Costs = std::map<std::string, Cost>;
+
+struct Rendered {
+    Costs costs;
+    QImage image;
+    QByteArray png;
+};
+
+// One render taken apart into its stages, each timed, on a fresh bitmap as in a real run.
+Rendered renderInStages(const WallpaperRequest& request, const Resources& resources, const QString& output) {
+    Rendered r;
+    Stopwatch watch;
+    QImage image(request.width, request.height, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const QDate day = request.date.toTimeZone(request.timeZone).date();
+    const QColor ink =
+        paintBackground(painter, image, {day.month(), request.palette, request.appearance, request.gradient});
+    r.costs["background"] = watch.elapsed();
+
+    watch = {};
+    const Result<QImage> grain = grainTexture(resources, request.texture, request.language);
+    if (!grain) {
+        std::fprintf(stderr, "%s\n", qPrintable(grain.error().description));
+        std::exit(2);
+    }
+    paintGrain(painter, *grain, request.appearance);
+    r.costs["grain"] = watch.elapsed();
+
+    watch = {};
+    const Scene scene =
+        layoutWallpaper(LayoutInput{day, request.highlight, request.language, request.fourthContent,
+                                    request.customText, request.events, request.timeZone});
+    const double scale = std::min(request.width / 1600.0, request.height / 1000.0);
+    painter.setTransform(
+        QTransform::fromTranslate((request.width - 1600 * scale) / 2, (request.height - 1000 * scale) / 2)
+            .scale(scale, scale));
+    paintScene(painter, scene, ink);
+    painter.end();
+    r.costs["text"] = watch.elapsed();
+
+    watch = {};
+    r.png = encodePng(image).value_or(QByteArray());
+    r.costs["encode"] = watch.elapsed();
+
+    watch = {};
+    writeAtomically(output, r.png);
+    r.costs["write"] = watch.elapsed();
+    r.image = std::move(image);
+    return r;
+}
+
+// The plainest fast PNG: the whole image Up-filtered into one buffer and compressed by one libdeflate
+// call at level 1 on one thread.
+QByteArray singleCallPng(const QImage& image) {
+    const auto width = std::size_t(image.width()), height = std::size_t(image.height());
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const std::size_t rowBytes = width * 4 + 1;
+    std::vector<std::uint8_t> filtered(rowBytes * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgba.constScanLine(int(y));
+        const std::uint8_t* above = y > 0 ? rgba.constScanLine(int(y - 1)) : nullptr;
+        std::uint8_t* out = filtered.data() + y * rowBytes;
+        out[0] = 2;
+        for (std::size_t i = 0; i < width * 4; ++i)
+            out[1 + i] = std::uint8_t(row[i] - (above ? above[i] : 0));
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    std::vector<std::uint8_t> zlib(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+    zlib.resize(
+        libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size()));
+    libdeflate_free_compressor(compressor);
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        std::array<std::uint8_t, 4> word{};
+        qToBigEndian(std::uint32_t(data.size()), word.data());
+        png.append(reinterpret_cast<const char*>(word.data()), 4);
+        const QByteArray body = QByteArray(type, 4) + data;
+        png.append(body);
+        qToBigEndian(libdeflate_crc32(0, body.constData(), std::size_t(body.size())), word.data());
+        png.append(reinterpret_cast<const char*>(word.data()), 4);
+    };
+    QByteArray header(13, 0);
+    qToBigEndian(std::uint32_t(width), header.data());
+    qToBigEndian(std::uint32_t(height), header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    chunk("IHDR", header);
+    chunk("IDAT", QByteArray(reinterpret_cast<const char*>(zlib.data()), qsizetype(zlib.size())));
+    chunk("IEND", {});
+    return png;
+}
+
+struct Floor {
+    Costs costs;
+    qsizetype singleCallBytes = 0;
+};
+
+// The least any renderer must spend: filling a bitmap once, the fastest encoding of the finished
+// bitmap (ours or one plain libdeflate call, whichever is faster), and the write.
+Floor floorOf(const QImage& finished, const QString& output) {
+    Floor f;
+    Stopwatch watch;
+    QImage bitmap(finished.size(), QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(QColor(0x5e, 0x76, 0x6c));
+    f.costs["fill"] = watch.elapsed();
+
+    watch = {};
+    const QByteArray ours = encodePng(finished).value_or(QByteArray());
+    f.costs["our encoder"] = watch.elapsed();
+    watch = {};
+    const QByteArray single = singleCallPng(finished);
+    f.costs["single libdeflate call"] = watch.elapsed();
+    f.singleCallBytes = single.size();
+
+    watch = {};
+    writeAtomically(output, ours);
+    f.costs["write"] = watch.elapsed();
+    return f;
+}
+
+struct ProcessCost {
+    Cost cost;
+    double maxRssMiB = 0;
+    bool ok = true;
+};
+
+ProcessCost runProcess(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {{msSince(start), toMs(usage.ru_utime) + toMs(usage.ru_stime)},
+            double(usage.ru_maxrss) / 1024,
+            WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+ProcessCost measureProcess(const std::vector<std::string>& command, int runs) {
+    runProcess(command); // warm the page cache and the font cache
+    std::vector<Cost> costs;
+    ProcessCost result;
+    for (int i = 0; i < runs; ++i) {
+        const ProcessCost run = runProcess(command);
+        costs.push_back(run.cost);
+        result.maxRssMiB = std::max(result.maxRssMiB, run.maxRssMiB);
+        result.ok = result.ok && run.ok;
+    }
+    result.cost = median(costs);
+    return result;
+}
+
+int processMode(char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    const Result<QByteArray> png =
+        render(exportLike(std::atoi(argv[2]), std::atoi(argv[3])), Resources::forExecutable());
+    return png && writeAtomically(QString::fromLocal8Bit(argv[4]), *png) ? 0 : 1;
+}
+
+void printCost(const char* label, Cost cost, const char* note = "") {
+    std::printf("  %-30s %8.1f ms wall %8.1f ms CPU%s\n", label, cost.wall, cost.cpu, note);
+}
+
+void printProcess(const char* label, const ProcessCost& process, Cost floor) {
+    std::printf("  %-30s %8.1f ms wall %8.1f ms CPU   = %.2fx / %.2fx the floor   peak RSS %.1f MiB%s\n",
+                label, process.cost.wall, process.cost.cpu, process.cost.wall / floor.wall,
+                process.cost.cpu / floor.cpu, process.maxRssMiB, process.ok ? "" : "   (FAILED)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--process")
+        return processMode(argv);
+    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string pallimar = (self.parent_path() / "pallimar").string();
+    QTemporaryDir dir;
+    const std::string output = dir.filePath(QStringLiteral("wallpaper.png")).toStdString();
+    constexpr std::array sizes{std::pair{2560, 1600}, std::pair{5120, 2880}};
+
+    // Whole processes first, while this one is small: the kernel reports a child's peak memory as at
+    // least what its parent occupied when it forked.
+    std::map<int, ProcessCost> processes;
+    for (const auto& [width, height] : sizes)
+        processes[width] = measureProcess(
+            {self.string(), "--process", std::to_string(width), std::to_string(height), output}, runs);
+    const ProcessCost exported = measureProcess({pallimar, "--export", "2026-12-16", output}, runs);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const Resources resources = Resources::forExecutable();
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("median of %d runs on %ld cores, load average %.1f\n", runs, sysconf(_SC_NPROCESSORS_ONLN),
+                load[0]);
+
+    for (const auto& [width, height] : sizes) {
+        const WallpaperRequest request = exportLike(width, height);
+        const QString out = QString::fromStdString(output);
+        renderInStages(request, resources, out); // warm-up: fonts, grain tile
+        std::map<std::string, std::vector<Cost>> samples;
+        Rendered last;
+        Floor floor;
+        for (int i = 0; i < runs; ++i) {
+            last = renderInStages(request, resources, out);
+            floor = floorOf(last.image, out);
+            for (const auto& [name, cost] : last.costs)
+                samples[name].push_back(cost);
+            for (const auto& [name, cost] : floor.costs)
+                samples["floor " + name].push_back(cost);
+        }
+
+        std::printf("\n%d x %d\n", width, height);
+        Cost total;
+        for (const char* name : {"background", "grain", "text", "encode", "write"}) {
+            const Cost cost = median(samples[name]);
+            total = {total.wall + cost.wall, total.cpu + cost.cpu};
+            printCost(name, cost);
+        }
+        printCost("all stages", total);
+
+        const Cost fill = median(samples["floor fill"]), ours = median(samples["floor our encoder"]),
+                   single = median(samples["floor single libdeflate call"]),
+                   write = median(samples["floor write"]);
+        const Cost fastest = ours.wall <= single.wall ? ours : single;
+        const Cost floorCost{fill.wall + fastest.wall + write.wall, fill.cpu + fastest.cpu + write.cpu};
+        printCost("floor", floorCost,
+                  ours.wall <= single.wall ? "   (fill + our encoder + write)"
+                                           : "   (fill + single libdeflate call + write)");
+        printCost("  fill", fill);
+        printCost("  our encoder", ours);
+        printCost("  single libdeflate call", single);
+        printCost("  write", write);
+
+        Stopwatch watch;
+        QBuffer reference;
+        reference.open(QIODevice::WriteOnly);
+        QImageWriter(&reference, "png").write(last.image); // libpng: zlib level 6, adaptive filters
+        printCost("Qt's PNG writer", watch.elapsed());
+        std::printf(
+            "  PNG bytes: ours %lld, single call %lld, zlib 6 adaptive %lld: ours = %.3fx zlib 6 adaptive\n",
+            static_cast<long long>(last.png.size()), static_cast<long long>(floor.singleCallBytes),
+            static_cast<long long>(reference.data().size()),
+            double(last.png.size()) / double(reference.data().size()));
+
+        printProcess("whole process", processes[width], floorCost);
+        if (width == 2560)
+            printProcess("pallimar --export", exported, floorCost);
+    }
+    return 0;
+}

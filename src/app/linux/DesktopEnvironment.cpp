@@ -1,0 +1,84 @@
+#include "app/linux/DesktopEnvironment.h"
+
+#include <optional>
+
+namespace pallimar {
+namespace {
+
+// Window managers that leave the root window's background to whoever sets it.
+bool isBareWindowManager(const QString& name) {
+    static const QStringList names = {
+        QStringLiteral("i3"),       QStringLiteral("openbox"), QStringLiteral("bspwm"),
+        QStringLiteral("awesome"),  QStringLiteral("dwm"),     QStringLiteral("herbstluftwm"),
+        QStringLiteral("fluxbox"),  QStringLiteral("icewm"),   QStringLiteral("xmonad"),
+        QStringLiteral("spectrwm"), QStringLiteral("qtile"),   QStringLiteral("windowmaker"),
+        QStringLiteral("wmaker"),   QStringLiteral("jwm"),     QStringLiteral("fvwm"),
+        QStringLiteral("fvwm3"),    QStringLiteral("twm"),     QStringLiteral("leftwm"),
+        QStringLiteral("blackbox"),
+    };
+    return names.contains(name);
+}
+
+std::optional<DesktopKind> kindOf(QString name) {
+    name = name.trimmed().toLower();
+    if (name.startsWith(QLatin1String("x-")))
+        name = name.mid(2);
+    if (name.isEmpty())
+        return std::nullopt;
+    if (name == QLatin1String("xfce") || name == QLatin1String("xfce4") || name == QLatin1String("xubuntu"))
+        return DesktopKind::Xfce;
+    if (name == QLatin1String("cinnamon") || name.startsWith(QLatin1String("cinnamon")))
+        return DesktopKind::Cinnamon;
+    if (name == QLatin1String("mate"))
+        return DesktopKind::Mate;
+    if (name == QLatin1String("kde") || name == QLatin1String("plasma") ||
+        name == QLatin1String("plasmawayland") || name == QLatin1String("plasmax11"))
+        return DesktopKind::Kde;
+    if (name == QLatin1String("gnome") || name == QLatin1String("gnome-xorg") ||
+        name == QLatin1String("gnome-classic") || name == QLatin1String("ubuntu") ||
+        name == QLatin1String("ubuntu-xorg") || name == QLatin1String("unity") ||
+        name == QLatin1String("budgie") || name == QLatin1String("budgie-desktop") ||
+        name == QLatin1String("pantheon"))
+        return DesktopKind::Gnome;
+    if (name == QLatin1String("sway"))
+        return DesktopKind::Sway;
+    if (isBareWindowManager(name))
+        return DesktopKind::X11Root;
+    return std::nullopt;
+}
+
+} // namespace
+
+DesktopKind desktopKind(const QProcessEnvironment& environment) {
+    const QString sessionType = environment.value(QStringLiteral("XDG_SESSION_TYPE")).trimmed().toLower();
+    const bool wayland = sessionType == QLatin1String("wayland") ||
+                         (sessionType.isEmpty() && environment.contains(QStringLiteral("WAYLAND_DISPLAY")));
+    auto usable = [&](DesktopKind kind) {
+        // A bare X11 window manager's background needs X11; under Wayland it would be XWayland's.
+        return !(kind == DesktopKind::X11Root && wayland);
+    };
+
+    const QString current = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    // "ubuntu:GNOME", "Budgie:GNOME", "Unity:Unity7:ubuntu": the first entry we know decides.
+    for (const QString& entry : current.split(u':', Qt::SkipEmptyParts))
+        if (const auto kind = kindOf(entry); kind && usable(*kind))
+            return *kind;
+    if (!current.trimmed().isEmpty())
+        return DesktopKind::Unsupported;
+
+    // DESKTOP_SESSION may be a path to the session file on some display managers.
+    QString session = environment.value(QStringLiteral("DESKTOP_SESSION"));
+    session = session.section(u'/', -1);
+    if (const auto kind = kindOf(session); kind && usable(*kind))
+        return *kind;
+    if (!session.trimmed().isEmpty())
+        return DesktopKind::Unsupported;
+
+    // No desktop named at all: a window manager started from ~/.xinitrc.
+    if (sessionType == QLatin1String("x11") ||
+        (sessionType.isEmpty() && !wayland && environment.contains(QStringLiteral("DISPLAY"))))
+        return DesktopKind::X11Root;
+    return DesktopKind::Unsupported;
+}
+
+} // namespace pallimar

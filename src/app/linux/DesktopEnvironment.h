@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcessEnvironment>
+
+namespace pallimar {
+
+// Which mechanism sets the desktop picture in the session the program runs in.
+enum class DesktopKind {
+    Xfce,     // xfconf, a picture per monitor and workspace
+    Gnome,    // GSettings org.gnome.desktop.background (GNOME, Budgie, Unity, Pantheon)
+    Cinnamon, // GSettings org.cinnamon.desktop.background
+    Mate,     // GSettings org.mate.background
+    Kde,      // Plasma's scripting interface on D-Bus
+    Sway,     // sway's IPC through swaymsg
+    X11Root,  // a bare X11 window manager: the root window's background pixmap
+    Unsupported,
+};
+
+// Decides from XDG_CURRENT_DESKTOP (a colon-separated list, first known entry wins), then
+// DESKTOP_SESSION, then XDG_SESSION_TYPE. Pure, so the real-world values can be tabled in tests.
+DesktopKind desktopKind(const QProcessEnvironment& environment);
+
+} // namespace pallimar

@@ -1,0 +1,112 @@
+#include "app/linux/KdeDesktopPictures.h"
+
+#include <QDBusMessage>
+#include <QUrl>
+
+namespace pallimar {
+namespace {
+
+AppError plasmaError(const QString& what) {
+    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("Plasma: ") + what};
+}
+
+// A script prelude: `screenDesktops()` gives the desktop containments of the screen with this
+// frame, in every activity. Plasma reports logical coordinates on Wayland and device pixels on
+// X11, so either matches.
+QString screenDesktopsFunction(const Screen& screen) {
+    const QRectF logical = screen.frame;
+    const QRectF device(screen.frame.topLeft() * screen.scale, screen.frame.size() * screen.scale);
+    auto condition = [](const QRectF& r) {
+        return QStringLiteral("(g.x == %1 && g.y == %2 && g.width == %3 && g.height == %4)")
+            .arg(qRound(r.x()))
+            .arg(qRound(r.y()))
+            .arg(qRound(r.width()))
+            .arg(qRound(r.height()));
+    };
+    return QStringLiteral("function screenDesktops() {\n"
+                          "    var found = [];\n"
+                          "    var all = desktops();\n"
+                          "    for (var i = 0; i < all.length; ++i) {\n"
+                          "        if (all[i].screen < 0) continue;\n"
+                          "        var g = screenGeometry(all[i].screen);\n"
+                          "        if (%1 || %2) found.push(all[i]);\n"
+                          "    }\n"
+                          "    return found;\n"
+                          "}\n")
+        .arg(condition(logical), condition(device));
+}
+
+} // namespace
+
+QString javaScriptString(const QString& text) {
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\')
+            literal += c;
+        else
+            literal += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
+    return literal + u'"';
+}
+
+KdeDesktopPictures::KdeDesktopPictures(const QDBusConnection& sessionBus)
+    : bus_(sessionBus) {}
+
+Result<QString> KdeDesktopPictures::evaluate(const QString& script) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << script;
+    const QDBusMessage reply = bus_.call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::unexpected(plasmaError(reply.errorMessage()));
+    return reply.arguments().value(0).toString().trimmed();
+}
+
+std::optional<QString> KdeDesktopPictures::picture(const Screen& screen) const {
+    // The containment of the activity shown, when Plasma says which one that is.
+    const QString script =
+        screenDesktopsFunction(screen) +
+        QStringLiteral(
+            "var shown = screenDesktops();\n"
+            "var image = \"\";\n"
+            "for (var i = 0; i < shown.length; ++i) {\n"
+            "    var d = shown[i];\n"
+            "    if (typeof currentActivity == \"function\" && d.activity != currentActivity()) continue;\n"
+            "    if (d.wallpaperPlugin != \"org.kde.image\") continue;\n"
+            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+            "    image = d.readConfig(\"Image\");\n"
+            "    break;\n"
+            "}\n"
+            "print(image);\n");
+    const auto image = evaluate(script);
+    if (!image || image->isEmpty())
+        return std::nullopt;
+    const QUrl url(*image);
+    return url.isLocalFile() ? url.toLocalFile() : *image;
+}
+
+Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file) {
+    const QString script =
+        screenDesktopsFunction(screen) +
+        QStringLiteral("var shown = screenDesktops();\n"
+                       "for (var i = 0; i < shown.length; ++i) {\n"
+                       "    var d = shown[i];\n"
+                       "    d.wallpaperPlugin = \"org.kde.image\";\n"
+                       "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+                       "    d.writeConfig(\"Image\", %1);\n"
+                       "    d.writeConfig(\"FillMode\", 2);\n" // preserve aspect ratio and crop
+                       "}\n"
+                       "print(shown.length);\n")
+            .arg(javaScriptString(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)));
+    const auto matched = evaluate(script);
+    if (!matched)
+        return std::unexpected(matched.error());
+    if (matched->toInt() <= 0)
+        return std::unexpected(plasmaError(
+            QStringLiteral("no desktop on the screen at %1,%2").arg(screen.frame.x()).arg(screen.frame.y())));
+    return {};
+}
+
+} // namespace pallimar

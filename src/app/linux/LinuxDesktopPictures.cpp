@@ -1,0 +1,38 @@
+#include "app/linux/LinuxDesktopPictures.h"
+
+#include "app/linux/GSettingsDesktopPictures.h"
+#include "app/linux/KdeDesktopPictures.h"
+#include "app/linux/SwayDesktopPictures.h"
+#include "app/linux/X11RootDesktopPictures.h"
+#include "app/linux/XfceDesktopPictures.h"
+
+#include <QDir>
+
+namespace pallimar {
+
+std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const ScreenSource& screens,
+                                                     const QString& wallpaperFolder) {
+    const QString composites = QDir(wallpaperFolder).filePath(QStringLiteral("spanned"));
+    using Flavour = GSettingsDesktopPictures::Flavour;
+    switch (kind) {
+    case DesktopKind::Xfce:
+        return std::make_unique<XfceDesktopPictures>(QDBusConnection::sessionBus(), x11Workspaces);
+    case DesktopKind::Gnome:
+        return std::make_unique<GSettingsDesktopPictures>(Flavour::Gnome, screens, composites);
+    case DesktopKind::Cinnamon:
+        return std::make_unique<GSettingsDesktopPictures>(Flavour::Cinnamon, screens, composites);
+    case DesktopKind::Mate:
+        return std::make_unique<GSettingsDesktopPictures>(Flavour::Mate, screens, composites);
+    case DesktopKind::Kde:
+        return std::make_unique<KdeDesktopPictures>(QDBusConnection::sessionBus());
+    case DesktopKind::Sway:
+        return std::make_unique<SwayDesktopPictures>();
+    case DesktopKind::X11Root:
+        return std::make_unique<X11RootDesktopPictures>(screens);
+    case DesktopKind::Unsupported:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace pallimar

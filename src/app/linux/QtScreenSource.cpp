@@ -1,0 +1,57 @@
+#include "app/linux/QtScreenSource.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace pallimar {
+namespace {
+
+// Qt names the screen that stands for a whole X screen without outputs "<display>.<number>",
+// cutting DISPLAY at its last dot first.
+bool isX11Placeholder(const QString& name, QString display) {
+    if (display.isEmpty())
+        return false;
+    if (const qsizetype dot = display.lastIndexOf(u'.'); dot >= 0)
+        display.truncate(dot);
+    const QString prefix = display + u'.';
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i)
+        if (!name[i].isDigit())
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<Screen> screenFromQt(const QtScreenFacts& facts, const QString& x11Display) {
+    if (facts.geometry.width() <= 0 || facts.geometry.height() <= 0)
+        return std::nullopt;
+    if (isX11Placeholder(facts.outputName, x11Display))
+        return std::nullopt;
+    Screen screen;
+    screen.frame = QRectF(facts.geometry);
+    screen.scale = facts.devicePixelRatio > 0 ? facts.devicePixelRatio : 1.0;
+    if (!facts.outputName.isEmpty())
+        screen.displayNumber = facts.outputName;
+    const QString model = (facts.manufacturer + u' ' + facts.model).trimmed();
+    screen.name = model.isEmpty() ? facts.outputName : model;
+    if (screen.name.isEmpty())
+        screen.name = QStringLiteral("screen");
+    return screen;
+}
+
+QList<Screen> QtScreenSource::screens() const {
+    const QString display =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? qEnvironmentVariable("DISPLAY") : QString();
+    QList<Screen> result;
+    for (const QScreen* qscreen : QGuiApplication::screens()) {
+        const QtScreenFacts facts{qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
+                                  qscreen->manufacturer(), qscreen->model()};
+        if (auto screen = screenFromQt(facts, display))
+            result.append(*screen);
+    }
+    return result;
+}
+
+} // namespace pallimar

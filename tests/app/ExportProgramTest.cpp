@@ -1,0 +1,87 @@
+// The real program, run the way a user runs it: no display, no platform chosen, a private home.
+#include "app/ExportCommand.h"
+
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+
+namespace {
+
+struct Exit {
+    int status;
+    QString errors;
+};
+
+Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8")) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), language);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PALLIMAR_PROGRAM), arguments);
+    if (!process.waitForFinished(120000))
+        return {-1, QStringLiteral("did not finish")};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out});
+    EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_EQ(exit.errors, "");
+    const QImage image(out);
+    EXPECT_EQ(image.size(), QSize(2560, 1600));
+}
+
+// The invalid-date message follows "languageMode", else the system's language; nothing is written.
+TEST(ExportProgram, InvalidDateSpeaksTheResolvedLanguageAndExitsWithOne) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const QStringList arguments{QStringLiteral("--export"), QStringLiteral("2025-02-29"), out};
+    Exit exit = runPallimar(arguments, QStringLiteral("de_DE.UTF-8"));
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.errors, "Ungültiges Datum\n");
+
+    ASSERT_TRUE(QDir().mkpath(home.configHome() + QStringLiteral("/pallimar")));
+    QFile settings(home.configHome() + QStringLiteral("/pallimar/settings.json"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"languageMode": "fr"})");
+    settings.close();
+    exit = runPallimar(arguments, QStringLiteral("de_DE.UTF-8"));
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.errors, "Date non valide\n");
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(ExportCommand, RendersTheFixedExportWallpaper) {
+    const QDateTime midnight(QDate(2026, 12, 16), QTime(0, 0), QTimeZone("Europe/Warsaw"));
+    const WallpaperRequest request =
+        wallpaperRequest({midnight, Appearance::Dark, QStringLiteral("ocean"), QStringLiteral("de")});
+    EXPECT_EQ(request.date, midnight);
+    EXPECT_EQ(request.width, 2560);
+    EXPECT_EQ(request.height, 1600);
+    EXPECT_TRUE(request.gradient);
+    EXPECT_EQ(request.palette, "ocean");
+    EXPECT_EQ(request.appearance, Appearance::Dark);
+    EXPECT_EQ(request.texture, "grain");
+    EXPECT_TRUE(request.grainEnabled);
+    EXPECT_EQ(request.highlight, Highlight::Filled);
+    EXPECT_EQ(request.customText, "");
+    EXPECT_EQ(request.language, "de");
+    EXPECT_EQ(request.fourthContent, FourthColumnContent::text);
+    EXPECT_TRUE(request.events.isEmpty());
+    EXPECT_EQ(request.timeZone, QTimeZone("Europe/Warsaw"));
+}

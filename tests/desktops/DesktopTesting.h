@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace pallimar::fakes {
+
+// Polls `done` while running Qt's event loop, until it holds or `deadline` has passed.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// The folder of the private session scripts/desktop-session started for this test.
+QString sessionFolder();
+
+// Runs a program to its end; its standard output, or nothing when it fails.
+std::optional<QString> run(const QString& program, const QStringList& arguments);
+
+// A screenshot of the X root window, as the monitors show it.
+QImage grabRootWindow();
+
+// A picture of four flat quadrants in `colors` (top-left, top-right, bottom-left, bottom-right),
+// saved as a PNG in `folder`; flat areas survive the desktop's scaling, so sampling their middles
+// tells which picture is on screen.
+QString writeQuadrants(const QString& folder, const QString& name, QSize size, const QList<QColor>& colors);
+
+// Whether the screenshot shows the four quadrants inside `area`, sampled near each middle.
+::testing::AssertionResult showsQuadrants(const QImage& screenshot, QRect area, const QList<QColor>& colors);
+
+} // namespace pallimar::fakes

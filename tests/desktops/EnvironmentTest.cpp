@@ -1,0 +1,111 @@
+#include "app/linux/DesktopEnvironment.h"
+#include "app/linux/LinuxSystemEvents.h"
+#include "app/linux/QtScreenSource.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace pallimar {
+namespace {
+
+struct SessionCase {
+    const char* currentDesktop;
+    const char* desktopSession;
+    const char* sessionType;
+    DesktopKind expected;
+};
+
+// Values as display managers and session scripts really set them.
+const SessionCase sessions[] = {
+    {"XFCE", "xfce", "x11", DesktopKind::Xfce},
+    {"XFCE", "xubuntu", "wayland", DesktopKind::Xfce},
+    {"", "/usr/share/xsessions/xfce", "x11", DesktopKind::Xfce},
+    {"GNOME", "gnome", "wayland", DesktopKind::Gnome},
+    {"ubuntu:GNOME", "ubuntu", "wayland", DesktopKind::Gnome},
+    {"GNOME-Classic:GNOME", "gnome-classic", "x11", DesktopKind::Gnome},
+    {"GNOME-Flashback:GNOME", "gnome-flashback-metacity", "x11", DesktopKind::Gnome},
+    {"Budgie:GNOME", "budgie-desktop", "x11", DesktopKind::Gnome},
+    {"Unity:Unity7:ubuntu", "unity", "x11", DesktopKind::Gnome},
+    {"Pantheon", "pantheon", "x11", DesktopKind::Gnome},
+    {"X-Cinnamon", "cinnamon", "x11", DesktopKind::Cinnamon},
+    {"", "cinnamon2d", "x11", DesktopKind::Cinnamon},
+    {"MATE", "mate", "x11", DesktopKind::Mate},
+    {"KDE", "plasma", "x11", DesktopKind::Kde},
+    {"KDE", "plasmawayland", "wayland", DesktopKind::Kde},
+    {"sway", "sway", "wayland", DesktopKind::Sway},
+    {"i3", "i3", "x11", DesktopKind::X11Root},
+    {"", "openbox", "x11", DesktopKind::X11Root},
+    {"", "", "x11", DesktopKind::X11Root},
+    {"LXQt", "lxqt", "x11", DesktopKind::Unsupported},
+    {"Hyprland", "hyprland", "wayland", DesktopKind::Unsupported},
+    {"Deepin", "deepin", "x11", DesktopKind::Unsupported},
+    {"", "lxde", "x11", DesktopKind::Unsupported},
+    {"", "", "wayland", DesktopKind::Unsupported},
+    {"", "", "tty", DesktopKind::Unsupported},
+};
+
+TEST(DesktopKindTest, FollowsTheSessionsRealValues) {
+    for (const SessionCase& c : sessions) {
+        QProcessEnvironment environment;
+        if (*c.currentDesktop)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromUtf8(c.currentDesktop));
+        if (*c.desktopSession)
+            environment.insert(QStringLiteral("DESKTOP_SESSION"), QString::fromUtf8(c.desktopSession));
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QString::fromUtf8(c.sessionType));
+        EXPECT_EQ(desktopKind(environment), c.expected)
+            << c.currentDesktop << " / " << c.desktopSession << " / " << c.sessionType;
+    }
+}
+
+TEST(DesktopKindTest, WithoutSessionTypeADisplayMeansX11) {
+    QProcessEnvironment x11;
+    x11.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    EXPECT_EQ(desktopKind(x11), DesktopKind::X11Root);
+    QProcessEnvironment wayland = x11;
+    wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    EXPECT_EQ(desktopKind(wayland), DesktopKind::Unsupported);
+    EXPECT_EQ(desktopKind(QProcessEnvironment()), DesktopKind::Unsupported);
+}
+
+TEST(QtScreenTest, KeepsMonitorsAndDropsStandIns) {
+    const auto monitor = screenFromQt({"DP-1", QRect(1920, 0, 2560, 1440), 1.5, "Dell", "U2723QE"}, ":0");
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->frame, QRectF(1920, 0, 2560, 1440));
+    EXPECT_EQ(monitor->scale, 1.5);
+    EXPECT_EQ(monitor->displayNumber, QStringLiteral("DP-1"));
+    EXPECT_EQ(monitor->name, QStringLiteral("Dell U2723QE"));
+
+    const auto xvfb = screenFromQt({"screen", QRect(0, 0, 1600, 1000), 1, "", ""}, ":99");
+    ASSERT_TRUE(xvfb);
+    EXPECT_EQ(xvfb->displayNumber, QStringLiteral("screen"));
+    EXPECT_EQ(xvfb->name, QStringLiteral("screen"));
+
+    // Every output gone: Qt keeps one screen named after the X display, with the old size.
+    EXPECT_FALSE(screenFromQt({":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, ":0"));
+    EXPECT_FALSE(screenFromQt({":1.0", QRect(0, 0, 1920, 1080), 1, "", ""}, ":1.0"));
+    EXPECT_FALSE(screenFromQt({"localhost:10.0", QRect(0, 0, 1024, 768), 1, "", ""}, "localhost:10.0"));
+    EXPECT_FALSE(screenFromQt({"HDMI-1", QRect(0, 0, 0, 1080), 1, "", ""}, ":0"));
+
+    // Off X11 such a name is just a name; a monitor without one falls back to name and frame.
+    EXPECT_TRUE(screenFromQt({":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, ""));
+    const auto unnamed = screenFromQt({"", QRect(0, 0, 1280, 800), 2, "BOE", "0x0bca"}, "");
+    ASSERT_TRUE(unnamed);
+    EXPECT_FALSE(unnamed->displayNumber);
+    EXPECT_EQ(unnamed->name, QStringLiteral("BOE 0x0bca"));
+}
+
+TEST(LinuxSystemEventsTest, ReportsLocaleChangesAndCopesWithoutSystemBus) {
+    const QDBusConnection noBus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/pallimar-bus"), QStringLiteral("none"));
+    LinuxSystemEvents events(noBus);
+    EXPECT_FALSE(events.watchesWake());
+    QSignalSpy locale(&events, &SystemEvents::systemLocaleChanged);
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    EXPECT_EQ(locale.count(), 1);
+}
+
+} // namespace
+} // namespace pallimar

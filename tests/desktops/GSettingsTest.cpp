@@ -1,0 +1,168 @@
+#include "DesktopPicturesContract.h"
+#include "DesktopTesting.h"
+#include "support/FakeScreenSource.h"
+
+#include "app/linux/GSettingsDesktopPictures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+// Against real GSettings: dconf on a private session bus, with the Cinnamon and MATE schemas
+// compiled in when the machine lacks them.
+namespace pallimar {
+namespace {
+
+using Flavour = GSettingsDesktopPictures::Flavour;
+using fakes::run;
+using fakes::showsQuadrants;
+using fakes::writeQuadrants;
+
+struct FlavourCase {
+    Flavour flavour;
+    const char* schema;
+    const char* key;
+    bool uri;
+};
+const FlavourCase flavours[] = {
+    {Flavour::Gnome, "org.gnome.desktop.background", "picture-uri", true},
+    {Flavour::Cinnamon, "org.cinnamon.desktop.background", "picture-uri", true},
+    {Flavour::Mate, "org.mate.background", "picture-filename", false},
+};
+
+QString gsettings(const char* schema, const char* key) {
+    return run(QStringLiteral("gsettings"),
+               {QStringLiteral("get"), QString::fromLatin1(schema), QString::fromLatin1(key)})
+        .value_or(QString())
+        .trimmed();
+}
+
+void setGsettings(const char* schema, const char* key, const QString& value) {
+    ASSERT_TRUE(run(QStringLiteral("gsettings"),
+                    {QStringLiteral("set"), QString::fromLatin1(schema), QString::fromLatin1(key), value}));
+}
+
+QString quoted(const QString& text) {
+    return u'\'' + text + u'\'';
+}
+
+QString shownFile(const FlavourCase& c) {
+    QString value = gsettings(c.schema, c.key);
+    value = value.mid(1, value.size() - 2);
+    return c.uri ? QUrl(value).toLocalFile() : value;
+}
+
+const QList<QColor> left = {QColor(250, 0, 0), QColor(0, 250, 0), QColor(0, 0, 250), QColor(250, 250, 0)};
+const QList<QColor> right = {QColor(0, 250, 250), QColor(250, 0, 250), QColor(120, 60, 0),
+                             QColor(250, 250, 250)};
+
+class GSettingsTest : public ::testing::Test {
+protected:
+    QDir session{fakes::sessionFolder()};
+    QString pictures = session.filePath(QStringLiteral("pictures"));
+    QString composites = session.filePath(QStringLiteral("pictures/spanned"));
+    fakes::FakeScreenSource screens;
+};
+
+TEST_F(GSettingsTest, OneScreenShowsItsOwnFileZoomed) {
+    screens.list = {fakes::makeScreen(QStringLiteral("screen"), 1600, 1000, 1, 0)};
+    const QString file = writeQuadrants(pictures, QStringLiteral("ekran one.png"), QSize(1600, 1000), left);
+    for (const FlavourCase& c : flavours) {
+        SCOPED_TRACE(c.schema);
+        GSettingsDesktopPictures desktop(c.flavour, screens, composites);
+        ASSERT_TRUE(desktop.setPicture(screens.list[0], file));
+        EXPECT_EQ(shownFile(c), file);
+        EXPECT_EQ(gsettings(c.schema, "picture-options"), QStringLiteral("'zoom'"));
+        EXPECT_EQ(desktop.picture(screens.list[0]), file);
+    }
+    // Dark-style users see the other key.
+    EXPECT_EQ(gsettings("org.gnome.desktop.background", "picture-uri-dark"),
+              quoted(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)));
+}
+
+TEST_F(GSettingsTest, TwoScreensShareOneSpannedCompositeOfTheirOwnPictures) {
+    const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
+    const Screen b = fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280);
+    screens.list = {a, b};
+    const QString fileA = writeQuadrants(pictures, QStringLiteral("ekran-a.png"), QSize(1600, 1280), left);
+    const QString fileB = writeQuadrants(pictures, QStringLiteral("ekran-b.png"), QSize(1600, 1200), right);
+
+    for (const FlavourCase& c : flavours) {
+        SCOPED_TRACE(c.schema);
+        GSettingsDesktopPictures desktop(c.flavour, screens, composites);
+        ASSERT_TRUE(desktop.setPicture(a, fileA));
+        ASSERT_TRUE(desktop.setPicture(b, fileB));
+        EXPECT_EQ(gsettings(c.schema, "picture-options"), QStringLiteral("'spanned'"));
+        const QString shown = shownFile(c);
+        EXPECT_EQ(QFileInfo(shown).absolutePath(), composites);
+        // Each screen reports its own file while the composite built from it is shown.
+        EXPECT_EQ(desktop.picture(a), fileA);
+        EXPECT_EQ(desktop.picture(b), fileB);
+
+        const QImage composite(shown);
+        ASSERT_EQ(composite.size(), QSize(2304, 1024));
+        EXPECT_TRUE(showsQuadrants(composite, QRect(0, 0, 1280, 1024), left));
+        EXPECT_TRUE(showsQuadrants(composite, QRect(1280, 0, 1024, 768), right));
+        EXPECT_EQ(composite.pixelColor(1500, 900), QColor(Qt::black)); // below the smaller monitor
+
+        // A new picture for one screen: a new composite, and only that one is kept.
+        const QString newerA =
+            writeQuadrants(pictures, QStringLiteral("ekran-a2.png"), QSize(1600, 1280), right);
+        ASSERT_TRUE(desktop.setPicture(a, newerA));
+        EXPECT_EQ(QDir(composites).entryList(QDir::Files), QStringList{QFileInfo(shownFile(c)).fileName()});
+        EXPECT_EQ(desktop.picture(a), newerA);
+        EXPECT_EQ(desktop.picture(b), fileB);
+
+        // A picture set by someone else is what every screen reports.
+        setGsettings(c.schema, c.key,
+                     quoted(c.uri ? QStringLiteral("file:///usr/share/foreign.png")
+                                  : QStringLiteral("/usr/share/foreign.png")));
+        EXPECT_EQ(desktop.picture(a), QStringLiteral("/usr/share/foreign.png"));
+        EXPECT_EQ(desktop.picture(b), QStringLiteral("/usr/share/foreign.png"));
+    }
+}
+
+TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {
+    const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
+    screens.list = {a, fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280)};
+    const QString file = writeQuadrants(pictures, QStringLiteral("ekran-c.png"), QSize(1600, 1280), left);
+    GSettingsDesktopPictures desktop(Flavour::Gnome, screens, composites);
+    ASSERT_TRUE(desktop.setPicture(a, file));
+    ASSERT_EQ(QDir(composites).entryList(QDir::Files).size(), 1);
+    screens.list = {a};
+    ASSERT_TRUE(desktop.setPicture(a, file));
+    EXPECT_EQ(shownFile(flavours[0]), file);
+    EXPECT_TRUE(QDir(composites).entryList(QDir::Files).isEmpty());
+}
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+DesktopPicturesBackend spanning(const char* name, Flavour flavour) {
+    return {
+        name, [flavour] {
+            struct Environment {
+                QTemporaryDir folder;
+                fakes::FakeScreenSource screens;
+            };
+            auto environment = std::make_shared<Environment>();
+            environment->screens.list = {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                                         fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)};
+            return DesktopPicturesSubject{
+                std::make_unique<GSettingsDesktopPictures>(
+                    flavour, environment->screens, environment->folder.filePath(QStringLiteral("spanned"))),
+                environment->screens.list, environment->folder.path(), true, environment};
+        }};
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
+                         testing::Values(spanning("Gnome", Flavour::Gnome),
+                                         spanning("Cinnamon", Flavour::Cinnamon),
+                                         spanning("Mate", Flavour::Mate)),
+                         contract::backendName);
+
+} // namespace
+} // namespace pallimar

@@ -1,0 +1,88 @@
+#include "DesktopPicturesContract.h"
+#include "support/FakeScreenSource.h"
+
+#include "app/linux/SwayDesktopPictures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Against a stand-in swaymsg that records its arguments, one per line, and fails on request.
+namespace pallimar {
+namespace {
+
+// Writes the stand-in swaymsg into `dir` and returns its path.
+QString writeFakeSwaymsg(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("swaymsg"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\n"
+                 "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+                 "[ -e \"$(dirname \"$0\")/fail\" ] && { echo 'Error: unknown output' >&2; exit 2; }\n"
+                 "exit 0\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+class SwayTest : public ::testing::Test {
+protected:
+    QStringList arguments() const {
+        QFile file(dir.filePath(QStringLiteral("arguments")));
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
+    QTemporaryDir dir;
+    QString swaymsg = writeFakeSwaymsg(dir);
+    SwayDesktopPictures desktop{swaymsg};
+    const Screen screen = fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1920, 1080, 1, 0);
+};
+
+TEST_F(SwayTest, SetsTheOutputBackgroundAndRemembersIt) {
+    const QString file = QStringLiteral("/home/u/.local/share/Orvelle/ekran-HDMI-A-1-0f.png");
+    EXPECT_FALSE(desktop.picture(screen));
+    ASSERT_TRUE(desktop.setPicture(screen, file));
+    EXPECT_EQ(arguments(), (QStringList{QStringLiteral("output"), QStringLiteral("\"HDMI-A-1\""),
+                                        QStringLiteral("bg"), u'"' + file + u'"', QStringLiteral("fill")}));
+    EXPECT_EQ(desktop.picture(screen), file);
+    EXPECT_FALSE(desktop.picture(fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 1920)));
+}
+
+TEST_F(SwayTest, FailuresAndUnsafePathsAreErrors) {
+    QFile(dir.filePath(QStringLiteral("fail"))).open(QIODevice::WriteOnly);
+    const Status failed = desktop.setPicture(screen, QStringLiteral("/tmp/a.png"));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().description, QStringLiteral("sway: Error: unknown output"));
+    EXPECT_FALSE(desktop.picture(screen));
+
+    // sway would split, expand or chain these; they never reach it.
+    for (const char* path : {"/tmp/a b.png", "/tmp/$(reboot).png", "/tmp/a\";exec x.png", "/tmp/a,b.png"}) {
+        EXPECT_FALSE(desktop.setPicture(screen, QString::fromUtf8(path))) << path;
+    }
+}
+
+using contract::DesktopPicturesBackend;
+using contract::DesktopPicturesContract;
+using contract::DesktopPicturesSubject;
+
+INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
+                         testing::Values(DesktopPicturesBackend{
+                             "Sway",
+                             [] {
+                                 auto dir = std::make_shared<QTemporaryDir>();
+                                 return DesktopPicturesSubject{
+                                     std::make_unique<SwayDesktopPictures>(writeFakeSwaymsg(*dir)),
+                                     {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                                      fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1920, 1080, 1, 1600)},
+                                     dir->path(),
+                                     true,
+                                     dir};
+                             }}),
+                         contract::backendName);
+
+} // namespace
+} // namespace pallimar

@@ -1,0 +1,273 @@
+#include "ui/Tray.h"
+
+#include "app/AppFixture.h"
+#include "system/LoginItem.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace pallimar {
+namespace {
+
+// The tray on the application with fakes: dialogs answer as the test says and record what they showed.
+class TrayTest : public fakes::AppFixture {
+protected:
+    Tray& launchTray() {
+        app =
+            std::make_unique<App>(AppParts{store, clock, scheduler, screens, desktop, systemEvents, renderer,
+                                           wallpaperFolder(), home.dataHome(), [this] { return languages; }});
+        tray = std::make_unique<Tray>(
+            *app, store, LoginItem(launchAgentURL(), QStringLiteral("/usr/bin/pallimar"), false));
+        tray->dialogs.editCustomText = [this](const QString& text, const QString& language) {
+            editorOpenedWith.append(text + u'|' + language);
+            return editorAnswer;
+        };
+        tray->dialogs.details = [this](const std::optional<QString>& text, const QString& language) {
+            detailsShown.append(text.value_or(QStringLiteral("-")) + u'|' + language);
+        };
+        tray->dialogs.askLaunchAtLogin = [this](const QString&) {
+            ++questions;
+            return answerYes;
+        };
+        tray->dialogs.moveAlert = [this](const QString& language) { moveAlerts.append(language); };
+        tray->dialogs.temporaryLocation = [this] { return temporary; };
+        tray->dialogs.quit = [this] { ++quits; };
+        tray->install();
+        app->launch();
+        scheduler.advance(5s);
+        return *tray;
+    }
+
+    // The item titled `title` anywhere in the current menu.
+    QAction* action(const QString& title) const {
+        const QMenu* menu = tray->currentMenu();
+        if (!menu)
+            return nullptr;
+        QList<QAction*> pending = menu->actions();
+        while (!pending.isEmpty()) {
+            QAction* candidate = pending.takeFirst();
+            if (candidate->text() == title)
+                return candidate;
+            if (candidate->menu())
+                pending += candidate->menu()->actions();
+        }
+        return nullptr;
+    }
+    void choose(const QString& title) {
+        QAction* item = action(title);
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        item->trigger();
+    }
+    QStringList titles(const QMenu* menu) const {
+        QStringList list;
+        for (const QAction* item : menu->actions())
+            list << (item->isSeparator() ? QStringLiteral("---") : item->text());
+        return list;
+    }
+    QStringList checkedIn(const QString& submenu) const {
+        QStringList list;
+        for (const QAction* item : action(submenu)->menu()->actions())
+            if (item->isChecked())
+                list << item->data().toString();
+        return list;
+    }
+
+    std::unique_ptr<Tray> tray;
+    std::optional<QString> editorAnswer;
+    QStringList editorOpenedWith, detailsShown, moveAlerts;
+    int questions = 0, quits = 0;
+    bool answerYes = false, temporary = false;
+};
+
+TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    EXPECT_EQ(
+        titles(tray->currentMenu()),
+        (QStringList{"Pallimar", "Custom text…", "Show text in menu bar", "Open at login", "Strong gradient",
+                     "Fourth column", "Google Calendar…", "Color palette", "Appearance", "Grain",
+                     "Day highlight", "Language", "---", "Quit until next login"}));
+    EXPECT_FALSE(action(QStringLiteral("Pallimar"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("Show text in menu bar"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("Open at login"))->isChecked());
+    EXPECT_TRUE(action(QStringLiteral("Strong gradient"))->isChecked());
+    EXPECT_TRUE(action(QStringLiteral("Grain"))->isChecked());
+
+    const QMenu* palettes = action(QStringLiteral("Color palette"))->menu();
+    ASSERT_EQ(palettes->actions().size(), 13);
+    EXPECT_EQ(palettes->actions().first()->text(), QStringLiteral("12 moods of the year"));
+    EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"seasonal"});
+    EXPECT_EQ(titles(action(QStringLiteral("Appearance"))->menu()),
+              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful"}));
+    EXPECT_EQ(checkedIn(QStringLiteral("Appearance")), QStringList{"vivid"});
+    EXPECT_EQ(titles(action(QStringLiteral("Fourth column"))->menu()),
+              (QStringList{"Your text", "Today's events", "Custom text + events"}));
+    EXPECT_EQ(checkedIn(QStringLiteral("Fourth column")), QStringList{"text"});
+    EXPECT_EQ(checkedIn(QStringLiteral("Day highlight")), QStringList{"filled"});
+    EXPECT_EQ(titles(action(QStringLiteral("Language"))->menu()),
+              (QStringList{"System language (automatic)", "Polski", "English", "Deutsch", "Français"}));
+    EXPECT_EQ(checkedIn(QStringLiteral("Language")), QStringList{"system"});
+    for (const QAction* item : tray->currentMenu()->actions())
+        EXPECT_TRUE(item->shortcut().isEmpty());
+}
+
+TEST_F(TrayTest, ErrorEntryShowsWhileTheLastUpdateFailed) {
+    renderer.failWhen = [](const WallpaperRequest&) {
+        return std::optional(AppError{QStringLiteral("Renderer"), 1, QStringLiteral("Drawing failed")});
+    };
+    launchTray();
+    ASSERT_TRUE(app->errorText());
+    EXPECT_EQ(titles(tray->currentMenu()).at(1), QStringLiteral("Error — retry within 5 minutes"));
+    choose(QStringLiteral("Error — retry within 5 minutes"));
+    EXPECT_EQ(detailsShown, QStringList{*app->errorText() + QStringLiteral("|en")});
+
+    renderer.failWhen = nullptr;
+    scheduler.advance(App::retryAfter + App::heartbeat);
+    EXPECT_EQ(app->errorText(), std::nullopt);
+    EXPECT_EQ(titles(tray->currentMenu()).at(1), QStringLiteral("Custom text…"));
+}
+
+TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
+    launchTray();
+    const struct {
+        const char* title;
+        const char* key;
+        QJsonValue stored;
+        bool redraws;
+    } cases[] = {
+        {"Strong gradient", "gradient", false, true},
+        {"Grain", "grainEnabled", false, true},
+        {"Show text in menu bar", "showTextInMenuBar", false, false},
+        {"Ocean", "palette", "ocean", true},
+        {"Dark", "appearance", "dark", true},
+        {"Outline only", "highlight", "outline", true},
+        {"Custom text + events", "fourthColumnContent", "both", true},
+        {"Deutsch", "languageMode", "de", true},
+    };
+    for (const auto& c : cases) {
+        const qsizetype renders = renderer.requests.size();
+        choose(QString::fromUtf8(c.title));
+        const QJsonValue stored =
+            c.stored.isBool() ? QJsonValue(store.boolean(QString::fromLatin1(c.key)).value_or(true))
+                              : QJsonValue(store.text(QString::fromLatin1(c.key)).value_or(QString()));
+        EXPECT_EQ(stored, c.stored) << c.title;
+        // The menu shows the new state at once: toggles were on and are off, choices are checked.
+        const QAction* again = action(QString::fromUtf8(c.title));
+        ASSERT_NE(again, nullptr) << c.title;
+        EXPECT_EQ(again->isChecked(), !c.stored.isBool()) << c.title;
+        EXPECT_EQ(renderer.requests.size() > renders, c.redraws) << c.title;
+    }
+    // The menu now speaks German and shows every choice made above.
+    EXPECT_EQ(checkedIn(QStringLiteral("Farbpalette")), QStringList{"ocean"});
+    EXPECT_EQ(checkedIn(QStringLiteral("Darstellung")), QStringList{"dark"});
+    EXPECT_EQ(checkedIn(QStringLiteral("Tagesmarkierung")), QStringList{"outline"});
+    EXPECT_EQ(checkedIn(QStringLiteral("Vierte Spalte")), QStringList{"both"});
+    EXPECT_FALSE(action(QStringLiteral("Kräftiger Farbverlauf"))->isChecked());
+    EXPECT_EQ(renderer.requests.last().palette, QStringLiteral("ocean"));
+    EXPECT_EQ(renderer.requests.last().language, QStringLiteral("de"));
+}
+
+TEST_F(TrayTest, LanguageChoiceRebuildsTheMenuInThatLanguage) {
+    launchTray();
+    choose(QStringLiteral("Français"));
+    EXPECT_EQ(app->settings().language, QStringLiteral("fr"));
+    EXPECT_NE(action(QStringLiteral("Palette de couleurs")), nullptr);
+    EXPECT_EQ(titles(action(QStringLiteral("Langue"))->menu()),
+              (QStringList{"Langue du système (automatique)", "Polski", "English", "Deutsch", "Français"}));
+    EXPECT_EQ(checkedIn(QStringLiteral("Langue")), QStringList{"fr"});
+
+    // Back to the system's language, which is one the program does not speak: English.
+    languages = {QStringLiteral("es-ES")};
+    choose(QStringLiteral("Langue du système (automatique)"));
+    EXPECT_EQ(app->settings().languageMode, QStringLiteral("system"));
+    EXPECT_EQ(app->settings().language, QStringLiteral("en"));
+    EXPECT_NE(action(QStringLiteral("Color palette")), nullptr);
+}
+
+TEST_F(TrayTest, CustomTextEditorResultDecidesWhatIsStored) {
+    store.setText(QStringLiteral("customText"), QStringLiteral("old"));
+    launchTray();
+    const qsizetype renders = renderer.requests.size();
+
+    editorAnswer = std::nullopt; // Cancel
+    choose(QStringLiteral("Custom text…"));
+    EXPECT_EQ(editorOpenedWith, QStringList{"old|en"});
+    EXPECT_EQ(store.text(QStringLiteral("customText")), QStringLiteral("old"));
+    EXPECT_EQ(renderer.requests.size(), renders);
+
+    editorAnswer = QStringLiteral("Hello there");
+    choose(QStringLiteral("Custom text…"));
+    EXPECT_EQ(store.text(QStringLiteral("customText")), QStringLiteral("Hello there"));
+    EXPECT_EQ(renderer.requests.last().customText, QStringLiteral("Hello there"));
+}
+
+TEST_F(TrayTest, TextModeShowsTheCustomTextOnTheItem) {
+    launchTray();
+    QSystemTrayIcon* status = tray->status();
+    ASSERT_NE(status, nullptr);
+    // The text setting is on by default, but there is no text: the icon alone.
+    EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
+    EXPECT_FALSE(status->icon().isNull());
+    EXPECT_EQ(status->toolTip(), QStringLiteral("Pallimar"));
+
+    editorAnswer = QStringLiteral("  ");
+    choose(QStringLiteral("Custom text…"));
+    EXPECT_EQ(tray->statusKey(), QStringLiteral("text|  ")); // spaces are text too
+    EXPECT_EQ(status->toolTip(), QStringLiteral("  "));
+    EXPECT_FALSE(status->icon().isNull()); // trays show no text: the icon stays
+
+    choose(QStringLiteral("Show text in menu bar"));
+    EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
+    EXPECT_EQ(status->toolTip(), QStringLiteral("Pallimar"));
+
+    choose(QStringLiteral("Show text in menu bar"));
+    editorAnswer = QString(); // Clear
+    choose(QStringLiteral("Custom text…"));
+    EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
+}
+
+TEST_F(TrayTest, OpenAtLoginWritesAndDeletesTheAutostartEntry) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    const qsizetype renders = renderer.requests.size();
+    choose(QStringLiteral("Open at login"));
+    EXPECT_TRUE(QFile::exists(launchAgentURL()));
+    EXPECT_TRUE(action(QStringLiteral("Open at login"))->isChecked());
+    choose(QStringLiteral("Open at login"));
+    EXPECT_FALSE(QFile::exists(launchAgentURL()));
+    EXPECT_FALSE(action(QStringLiteral("Open at login"))->isChecked());
+    EXPECT_EQ(renderer.requests.size(), renders);
+}
+
+TEST_F(TrayTest, FirstStartAsksOnceAboutLoginAndYesTurnsItOn) {
+    answerYes = true;
+    launchTray();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(store.boolean(QStringLiteral("loginAsked")), true);
+    EXPECT_TRUE(QFile::exists(launchAgentURL()));
+    EXPECT_TRUE(action(QStringLiteral("Open at login"))->isChecked());
+}
+
+TEST_F(TrayTest, TemporaryLocationShowsTheMoveAlertAndEnds) {
+    temporary = true;
+    languages = {QStringLiteral("pl-PL")};
+    launchTray();
+    EXPECT_EQ(moveAlerts, QStringList{"pl"});
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(tray->status(), nullptr);
+    EXPECT_EQ(questions, 0);
+    EXPECT_FALSE(QFile::exists(launchAgentURL()));
+    EXPECT_TRUE(renderer.requests.isEmpty());
+}
+
+TEST_F(TrayTest, QuitEndsTheProgram) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    choose(QStringLiteral("Quit until next login"));
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace
+} // namespace pallimar
