@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace pallimar::fakes {
@@ -40,6 +41,8 @@ public:
 
     // The oldest waiting request of `queue`, which it leaves.
     template <typename T> static T next(std::deque<T>& queue) {
+        if (queue.empty())
+            throw std::logic_error("no such request is waiting");
         T front = std::move(queue.front());
         queue.pop_front();
         return front;
