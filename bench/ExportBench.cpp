@@ -7,6 +7,7 @@
 
 #include "core/Resources.h"
 #include "render/Background.h"
+#include "render/Bitmap.h"
 #include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/Renderer.h"
@@ -118,7 +119,7 @@ struct Rendered {
 Rendered renderInStages(const WallpaperRequest& request, const Resources& resources, const QString& output) {
     Rendered r;
     Stopwatch watch;
-    QImage image(request.width, request.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = newBitmap(request.width, request.height);
     QPainter painter(&image);
     const QDate day = request.date.toTimeZone(request.timeZone).date();
     const QColor ink =
@@ -209,7 +210,7 @@ struct Floor {
 Floor floorOf(const QImage& finished, const QString& output) {
     Floor f;
     Stopwatch watch;
-    QImage bitmap(finished.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage bitmap = newBitmap(finished.width(), finished.height());
     bitmap.fill(QColor(0x5e, 0x76, 0x6c));
     f.costs["fill"] = watch.elapsed();
 

@@ -53,7 +53,9 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     App app(AppParts{*store, clock, scheduler, screens, desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});
     const std::unique_ptr<QObject> tray = plugIn(app, *store);
-    app.launch();
+    // Launch once the loop runs, as a finished launch would: a quit asked for while launching (after
+    // the move alert) then ends the loop instead of being lost before it starts.
+    QMetaObject::invokeMethod(&app, &App::launch, Qt::QueuedConnection);
     return application.exec();
 }
 
