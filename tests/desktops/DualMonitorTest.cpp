@@ -48,14 +48,18 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     EXPECT_EQ(screens[1].displayNumber, QStringLiteral("DUMMY1"));
     EXPECT_EQ(screens[1].frame, QRectF(1280, 0, 1024, 768));
 
-    const QList<QColor> first = {QColor(250, 0, 0), QColor(0, 250, 0), QColor(0, 0, 250), QColor(250, 250, 0)};
-    const QList<QColor> second = {QColor(0, 250, 250), QColor(250, 0, 250), QColor(120, 60, 0), QColor(250, 250, 250)};
-    const QList<QColor> third = {QColor(60, 60, 60), QColor(200, 100, 0), QColor(0, 100, 200), QColor(100, 200, 0)};
+    const QList<QColor> first = {QColor(250, 0, 0), QColor(0, 250, 0), QColor(0, 0, 250),
+                                 QColor(250, 250, 0)};
+    const QList<QColor> second = {QColor(0, 250, 250), QColor(250, 0, 250), QColor(120, 60, 0),
+                                  QColor(250, 250, 250)};
+    const QList<QColor> third = {QColor(60, 60, 60), QColor(200, 100, 0), QColor(0, 100, 200),
+                                 QColor(100, 200, 0)};
     setOwnPicture(desktop, screens[0], first);
     setOwnPicture(desktop, screens[1], second);
     EXPECT_TRUE(waitUntil([&] {
         const QImage shot = grabRootWindow();
-        return showsQuadrants(shot, area(screens[0]), first) && showsQuadrants(shot, area(screens[1]), second);
+        return showsQuadrants(shot, area(screens[0]), first) &&
+               showsQuadrants(shot, area(screens[1]), second);
     }));
 
     // Unplug the second monitor, plug in another: Qt reports it, and it gets a picture of its own.
