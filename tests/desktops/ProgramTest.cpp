@@ -1,11 +1,11 @@
 #include "DesktopTesting.h"
+#include "RunningProgram.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,101 +16,19 @@ namespace pallimar {
 namespace {
 
 using fakes::grabRootWindow;
-using fakes::run;
+using fakes::RunningProgram;
+using fakes::setXfconf;
+using fakes::switchWorkspace;
 using fakes::waitUntil;
+using fakes::xfconf;
 using namespace std::chrono_literals;
 
-const QString workspace0 = QStringLiteral("/backdrop/screen0/monitorscreen/workspace0/last-image");
+const QString workspace0 = fakes::lastImage(QStringLiteral("screen"));
 const QString foreign = QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg");
 
-QString xfconf(const QString& property) {
-    return run(QStringLiteral("xfconf-query"),
-               {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), property})
-        .value_or(QString())
-        .trimmed();
-}
-
-void setXfconf(const QString& property, const QString& value) {
-    ASSERT_TRUE(
-        run(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
-                                             QStringLiteral("-p"), property, QStringLiteral("-s"), value}));
-}
-
-void switchWorkspace(int workspace) {
-    ASSERT_TRUE(run(QStringLiteral("xprop"),
-                    {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_NET_CURRENT_DESKTOP"),
-                     QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_CURRENT_DESKTOP"),
-                     QString::number(workspace)}));
-}
-
-// Whether the screen shows `file` (a wallpaper of the screen's own size): a grid of samples across
-// the whole picture, each within a small distance of the file's pixel.
 ::testing::AssertionResult screenShows(const QString& file) {
-    const QImage picture(file);
-    const QImage shot = grabRootWindow();
-    if (picture.isNull() || shot.size() != picture.size())
-        return ::testing::AssertionFailure() << "picture " << picture.width() << "x" << picture.height()
-                                             << ", screen " << shot.width() << "x" << shot.height();
-    for (int gy = 1; gy < 10; ++gy)
-        for (int gx = 1; gx < 16; ++gx) {
-            const QPoint at(gx * picture.width() / 16, gy * picture.height() / 10);
-            const QColor want = picture.pixelColor(at), seen = shot.pixelColor(at);
-            if (std::abs(want.red() - seen.red()) > 8 || std::abs(want.green() - seen.green()) > 8 ||
-                std::abs(want.blue() - seen.blue()) > 8)
-                return ::testing::AssertionFailure()
-                       << "at (" << at.x() << ", " << at.y() << ") the screen shows "
-                       << seen.name().toStdString() << ", the file has " << want.name().toStdString();
-        }
-    return ::testing::AssertionSuccess();
+    return fakes::shows(grabRootWindow(), QRect(0, 0, 1600, 1000), file);
 }
-
-// One run of the program with a fresh home of its own.
-class Program {
-public:
-    explicit Program(const QString& name, const QString& timeZone = QStringLiteral("UTC")) {
-        const QDir session(fakes::sessionFolder());
-        home_ = session.filePath(QStringLiteral("home-") + name);
-        QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
-        QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write("{\"loginAsked\": true}\n"); // or the one-time question covers the screen
-        settings.close();
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home_);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_ + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
-        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("TZ"), timeZone);
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
-    }
-    ~Program() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // The wallpaper the program put on workspace 0, if the desktop shows one of its files.
-    std::optional<QString> wallpaper() const {
-        const QString shown = xfconf(workspace0);
-        if (!shown.startsWith(home_ + QStringLiteral("/.local/share/Orvelle/ekran-screen-")) ||
-            !QFile::exists(shown))
-            return std::nullopt;
-        return shown;
-    }
-    bool running() const { return process_.state() == QProcess::Running; }
-
-private:
-    QString home_;
-    QProcess process_;
-};
 
 void prepareForSleep(QDBusConnection bus, bool sleeping) {
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -125,7 +43,7 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
         QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
 
-    Program program(QStringLiteral("keeps"));
+    RunningProgram program(QStringLiteral("keeps"));
     ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s))
         << "shown: " << xfconf(workspace0).toStdString();
     const QString own = *program.wallpaper();
@@ -163,7 +81,7 @@ QString zoneWhereItIsNow(QTime target) {
 }
 
 TEST(ProgramTest, ShowsTheNextDayShortlyAfterMidnight) {
-    Program program(QStringLiteral("midnight"), zoneWhereItIsNow(QTime(23, 59, 45)));
+    RunningProgram program(QStringLiteral("midnight"), zoneWhereItIsNow(QTime(23, 59, 45)));
     ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s));
     const QString today = *program.wallpaper();
     // Midnight is 15 seconds away, and the heartbeat notices the new day within 20 more.
