@@ -5,6 +5,7 @@
 #include "app/linux/XfceDesktopPictures.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,12 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     EXPECT_EQ(desktop.picture(plugged), file);
     EXPECT_TRUE(waitUntil([&] { return showsQuadrants(grabRootWindow(), area(plugged), third); }))
         << showsQuadrants(grabRootWindow(), area(plugged), third).message();
+
+    // Every output off: Qt keeps a stand-in screen, which is no monitor to put a wallpaper on.
+    ASSERT_TRUE(xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--off"),
+                        QStringLiteral("--output"), QStringLiteral("DUMMY2"), QStringLiteral("--off")}));
+    EXPECT_TRUE(waitUntil([&] { return source.screens().isEmpty(); }));
+    EXPECT_FALSE(QGuiApplication::screens().isEmpty());
 }
 
 } // namespace
