@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -60,7 +61,11 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
     setXfconf(workspace0, foreign);
     prepareForSleep(logind, true);
     prepareForSleep(logind, false);
+    QElapsedTimer sinceWake;
+    sinceWake.start();
     EXPECT_TRUE(waitUntil([&] { return program.wallpaper() == own; }, 30s));
+    // The program waits for the displays to settle after a wake before it looks.
+    EXPECT_GE(sinceWake.elapsed(), 1500);
     EXPECT_TRUE(waitUntil([&] { return bool(screenShows(own)); })) << screenShows(own).message();
     EXPECT_TRUE(program.running());
 }
