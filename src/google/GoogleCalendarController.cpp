@@ -64,13 +64,14 @@ milliseconds retryDelay(const GoogleCalendarError& error) {
 std::unique_ptr<GoogleCalendarController>
 GoogleCalendarController::create(const QString& bundleIdentifier,
                                  std::optional<GoogleOAuthConfiguration> configuration, Parts parts,
-                                 UrlOpener& browser) {
+                                 UrlOpener& browser, GoogleEndpoints endpoints) {
     std::unique_ptr<GoogleCalendarClient> service;
     if (configuration && configuration->hasDesktopConfiguration())
         service = std::make_unique<GoogleCalendarService>(
             *configuration,
             std::make_unique<GoogleKeychainStore>(bundleIdentifier, configuration->clientID, parts.scheduler),
-            std::make_unique<GoogleNetworkTransport>(parts.scheduler, parts.clock), parts.clock);
+            std::make_unique<GoogleNetworkTransport>(parts.scheduler, parts.clock), parts.clock,
+            std::move(endpoints));
     Scheduler& scheduler = parts.scheduler;
     SignInFactory signIn = [&scheduler, &browser] {
         return std::make_unique<GoogleBrowserAuthorization>(scheduler, browser);

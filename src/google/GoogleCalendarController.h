@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "google/GoogleCalendarClient.h"
 #include "google/GoogleCalendarPayloads.h"
+#include "google/GoogleHTTPTransport.h"
 #include "google/GoogleOAuthConfiguration.h"
 #include "google/GoogleSignIn.h"
 
@@ -50,11 +51,11 @@ public:
     using SignInFactory = std::function<std::unique_ptr<GoogleSignIn>()>;
 
     // The program's controller: the calendar service with the keyring store named after
-    // `bundleIdentifier` and the network transport, and sign-ins in the desktop's browser — when
-    // `configuration` is a usable desktop client. Otherwise it stays unconfigured.
+    // `bundleIdentifier` and the network transport, and sign-ins in `browser` — when `configuration`
+    // is a usable desktop client. Otherwise it stays unconfigured.
     static std::unique_ptr<GoogleCalendarController>
     create(const QString& bundleIdentifier, std::optional<GoogleOAuthConfiguration> configuration,
-           Parts parts, UrlOpener& browser);
+           Parts parts, UrlOpener& browser, GoogleEndpoints endpoints = GoogleEndpoints::published());
 
     // Without `service` the controller is unconfigured for good.
     GoogleCalendarController(std::optional<GoogleOAuthConfiguration> configuration,
