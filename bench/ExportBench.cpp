@@ -7,6 +7,7 @@
 
 #include "core/Resources.h"
 #include "render/Background.h"
+#include "render/Bitmap.h"
 #include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/Renderer.h"
@@ -22,6 +23,7 @@
 #include <QtEndian>
 
 #include <libdeflate.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,7 +120,7 @@ struct Rendered {
 Rendered renderInStages(const WallpaperRequest& request, const Resources& resources, const QString& output) {
     Rendered r;
     Stopwatch watch;
-    QImage image(request.width, request.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = newBitmap(request.width, request.height);
     QPainter painter(&image);
     const QDate day = request.date.toTimeZone(request.timeZone).date();
     const QColor ink =
@@ -209,7 +211,7 @@ struct Floor {
 Floor floorOf(const QImage& finished, const QString& output) {
     Floor f;
     Stopwatch watch;
-    QImage bitmap(finished.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage bitmap = newBitmap(finished.width(), finished.height());
     bitmap.fill(QColor(0x5e, 0x76, 0x6c));
     f.costs["fill"] = watch.elapsed();
 
@@ -227,23 +229,24 @@ Floor floorOf(const QImage& finished, const QString& output) {
     return f;
 }
 
-struct ProcessCost {
+struct ProcessRun {
     Cost cost;
     double maxRssMiB = 0;
-    bool ok = true;
+    bool ok = false;
 };
 
-ProcessCost runProcess(const std::vector<std::string>& command) {
+// Spawned without copying this process's page tables (posix_spawn), so a big parent does not slow
+// the start. The peak memory it reports is only the child's own while this process is still small:
+// the kernel counts what the parent occupied at the spawn as the child's too.
+ProcessRun runProcess(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& part : command)
         argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
     const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
@@ -252,18 +255,12 @@ ProcessCost runProcess(const std::vector<std::string>& command) {
             WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-ProcessCost measureProcess(const std::vector<std::string>& command, int runs) {
-    runProcess(command); // warm the page cache and the font cache
-    std::vector<Cost> costs;
-    ProcessCost result;
-    for (int i = 0; i < runs; ++i) {
-        const ProcessCost run = runProcess(command);
-        costs.push_back(run.cost);
-        result.maxRssMiB = std::max(result.maxRssMiB, run.maxRssMiB);
-        result.ok = result.ok && run.ok;
-    }
-    result.cost = median(costs);
-    return result;
+// The highest peak memory over a few runs.
+double peakMemoryMiB(const std::vector<std::string>& command) {
+    double peak = 0;
+    for (int i = 0; i < 3; ++i)
+        peak = std::max(peak, runProcess(command).maxRssMiB);
+    return peak;
 }
 
 int processMode(char** argv) {
@@ -279,10 +276,11 @@ void printCost(const char* label, Cost cost, const char* note = "") {
     std::printf("  %-30s %8.1f ms wall %8.1f ms CPU%s\n", label, cost.wall, cost.cpu, note);
 }
 
-void printProcess(const char* label, const ProcessCost& process, Cost floor) {
-    std::printf("  %-30s %8.1f ms wall %8.1f ms CPU   = %.2fx / %.2fx the floor   peak RSS %.1f MiB%s\n",
-                label, process.cost.wall, process.cost.cpu, process.cost.wall / floor.wall,
-                process.cost.cpu / floor.cpu, process.maxRssMiB, process.ok ? "" : "   (FAILED)");
+void printProcess(const char* label, Cost cost, Cost floor, double peakMiB, bool ok) {
+    std::printf(
+        "  %-30s %8.1f ms wall %8.1f ms CPU   = %.2fx wall / %.2fx CPU of the floor   peak RSS %.1f MiB%s\n",
+        label, cost.wall, cost.cpu, cost.wall / floor.wall, cost.cpu / floor.cpu, peakMiB,
+        ok ? "" : "   (FAILED)");
 }
 
 } // namespace
@@ -297,13 +295,16 @@ int main(int argc, char** argv) {
     const std::string output = dir.filePath(QStringLiteral("wallpaper.png")).toStdString();
     constexpr std::array sizes{std::pair{2560, 1600}, std::pair{5120, 2880}};
 
-    // Whole processes first, while this one is small: the kernel reports a child's peak memory as at
-    // least what its parent occupied when it forked.
-    std::map<int, ProcessCost> processes;
+    const auto processCommand = [&](int width, int height) {
+        return std::vector<std::string>{self.string(), "--process", std::to_string(width),
+                                        std::to_string(height), output};
+    };
+    const std::vector<std::string> exportCommand{pallimar, "--export", "2026-12-16", output};
+    // Peak memory first, while this process is small (see runProcess).
+    std::map<int, double> peakMiB;
     for (const auto& [width, height] : sizes)
-        processes[width] = measureProcess(
-            {self.string(), "--process", std::to_string(width), std::to_string(height), output}, runs);
-    const ProcessCost exported = measureProcess({pallimar, "--export", "2026-12-16", output}, runs);
+        peakMiB[width] = peakMemoryMiB(processCommand(width, height));
+    const double exportPeakMiB = peakMemoryMiB(exportCommand);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -320,7 +321,19 @@ int main(int argc, char** argv) {
         std::map<std::string, std::vector<Cost>> samples;
         Rendered last;
         Floor floor;
+        bool processesOk = true;
+        // Each run times the processes right beside the stages and the floor, so a changing load on the
+        // machine weighs on all of them alike.
         for (int i = 0; i < runs; ++i) {
+            for (const auto& [name, command] :
+                 {std::pair{std::string("process"), processCommand(width, height)},
+                  std::pair{std::string("export"), exportCommand}}) {
+                if (name == "export" && width != 2560)
+                    continue;
+                const ProcessRun run = runProcess(command);
+                samples[name].push_back(run.cost);
+                processesOk = processesOk && run.ok;
+            }
             last = renderInStages(request, resources, out);
             floor = floorOf(last.image, out);
             for (const auto& [name, cost] : last.costs)
@@ -362,9 +375,10 @@ int main(int argc, char** argv) {
             static_cast<long long>(reference.data().size()),
             double(last.png.size()) / double(reference.data().size()));
 
-        printProcess("whole process", processes[width], floorCost);
+        printProcess("whole process", median(samples["process"]), floorCost, peakMiB[width], processesOk);
         if (width == 2560)
-            printProcess("pallimar --export", exported, floorCost);
+            printProcess("pallimar --export", median(samples["export"]), floorCost, exportPeakMiB,
+                         processesOk);
     }
     return 0;
 }

@@ -42,27 +42,34 @@ imagemagick() {
       -annotate +160+720 '29  30  31' \
     -font "$fonts/InterDisplay-Light.otf" -pointsize 38 -annotate +1950+560 'Breathe out.' \
     -font "$fonts/Inter-Regular.otf" -pointsize 22 -annotate +1950+620 'Made with a calm hand' \
-    "$out"
+    -depth 8 "PNG32:$out"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-timed() { # prints milliseconds
-  local start end
-  start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+# One timed run: "wall_ms cpu_ms max_rss_kib" (GNU time, so the child's CPU and memory are its own).
+timed() {
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null
+  awk '{printf "%d %d %d\n", $1 * 1000, ($2 + $3) * 1000, $4}' "$work/time"
 }
+export -f imagemagick
+export W H convert grain fonts
 
 # Warm the caches (fonts, binaries) once each, untimed.
 imagemagick "$work/peer.png"
 "$pallimar" --export 2026-12-16 "$work/pallimar.png"
 
-ours=() peers=()
+: >"$work/ours"
+: >"$work/peer"
 for ((i = 0; i < runs; i++)); do
-  ours+=("$(timed "$pallimar" --export 2026-12-16 "$work/pallimar.png")")
-  peers+=("$(timed imagemagick "$work/peer.png")")
+  timed "$pallimar" --export 2026-12-16 "$work/pallimar.png" >>"$work/ours"
+  timed bash -c 'imagemagick "$0"' "$work/peer.png" >>"$work/peer"
 done
-our_ms=$(printf '%s\n' "${ours[@]}" | median)
-peer_ms=$(printf '%s\n' "${peers[@]}" | median)
-printf 'pallimar --export   median %6d ms  (runs: %s)  %d bytes\n' "$our_ms" "${ours[*]}" "$(stat -c %s "$work/pallimar.png")"
-printf 'ImageMagick peer    median %6d ms  (runs: %s)  %d bytes\n' "$peer_ms" "${peers[*]}" "$(stat -c %s "$work/peer.png")"
-awk -v a="$peer_ms" -v b="$our_ms" 'BEGIN { printf "pallimar is %.1fx faster\n", a / (b > 0 ? b : 1) }'
+column() { cut -d' ' -f"$2" "$1" | median; }
+report() {
+  printf '%-20s median %6d ms wall %6d ms CPU  peak RSS %4d MiB  %9d bytes\n' "$1" "$(column "$2" 1)" \
+    "$(column "$2" 2)" $(($(column "$2" 3) / 1024)) "$(stat -c %s "$3")"
+}
+report "pallimar --export" "$work/ours" "$work/pallimar.png"
+report "ImageMagick peer" "$work/peer" "$work/peer.png"
+awk -v pw="$(column "$work/peer" 1)" -v ow="$(column "$work/ours" 1)" -v pc="$(column "$work/peer" 2)" \
+  -v oc="$(column "$work/ours" 2)" 'BEGIN { printf "pallimar is %.1fx faster in wall time, %.1fx in CPU time\n", pw / ow, pc / oc }'

@@ -8,6 +8,7 @@
 #include "render/CustomText.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ QString boolText(bool value) {
 }
 
 QString number(qreal value) {
-    return QString::number(value, 'g', 15);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -96,8 +97,6 @@ QString App::renderKey(const QDateTime& now, const QList<Screen>& screens,
                                .arg(screenID(screen), number(screen.frame.width()),
                                     number(screen.frame.height()), number(screen.scale)));
     std::sort(screenItems.begin(), screenItems.end());
-    const QByteArray digest =
-        QCryptographicHash::hash(agendaJson(events), QCryptographicHash::Sha256).toHex();
     const QStringList parts{
         calendar.date(now).toString(Qt::ISODate),
         QString::fromUtf8(calendar.timeZone.id()),
@@ -110,9 +109,19 @@ QString App::renderKey(const QDateTime& now, const QList<Screen>& screens,
         settings_.language,
         screenItems.join(u';'),
         rawValue(settings_.fourthContent),
-        QString::fromLatin1(digest),
+        eventsDigest(events),
     };
     return parts.join(u'|');
+}
+
+QString App::eventsDigest(const QList<AgendaEvent>& events) const {
+    // Every heartbeat asks; the list rarely changes, and comparing it costs far less than hashing it.
+    if (digestedEvents_ != events || digest_.isEmpty()) {
+        digestedEvents_ = events;
+        digest_ = QString::fromLatin1(
+            QCryptographicHash::hash(agendaJson(events), QCryptographicHash::Sha256).toHex());
+    }
+    return digest_;
 }
 
 WallpaperRequest App::request(const QDateTime& now, const QList<AgendaEvent>& events) const {

@@ -108,6 +108,8 @@ private:
     void migrateSettings();
     void connectSystemEvents();
     QList<AgendaEvent> passEvents() const;
+    // SHA-256 of the events' JSON encoding, in lower-case hexadecimal.
+    QString eventsDigest(const QList<AgendaEvent>& events) const;
     WallpaperRequest request(const QDateTime& now, const QList<AgendaEvent>& events) const;
     void recordSuccess(const QString& key);
     void recordFailure(const AppError& error);
@@ -124,6 +126,8 @@ private:
     Scheduler::TaskId pendingDisplayUpdate_ = 0;
     Scheduler::TaskId pendingCleanup_ = 0;
     std::optional<QString> errorText_;
+    mutable QList<AgendaEvent> digestedEvents_;
+    mutable QString digest_;
 };
 
 } // namespace pallimar

@@ -5,6 +5,8 @@
 #include "l10n/AppLanguage.h"
 #include "l10n/Translation.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -28,6 +30,16 @@ Status writeFile(const QString& path, const QByteArray& bytes) {
     const auto writeError = [&](const QString& reason) {
         return failure(platformDomain, 0, QStringLiteral("Could not write %1: %2").arg(path, reason));
     };
+    // A pipe or a device (/dev/stdout, a FIFO) is written in place: renaming a new file over it would
+    // replace the device rather than write to it.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            return writeError(file.errorString());
+        return {};
+    }
+    // Written next to the target and renamed over it, so a failure never leaves a partial picture.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return writeError(file.errorString());

@@ -1,6 +1,7 @@
 #include "app/Screen.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace pallimar {
 namespace {
 
 QString decimal(qreal value) {
-    return QString::number(value, 'g', 15);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 // QImage refuses larger sides; a monitor claiming more is misreporting.

@@ -2,8 +2,10 @@
 
 #include "app/App.h"
 #include "app/Folders.h"
-#include "app/NoDesktopPictures.h"
 #include "app/SingleInstance.h"
+#include "app/linux/LinuxDesktopPictures.h"
+#include "app/linux/LinuxSystemEvents.h"
+#include "app/linux/QtScreenSource.h"
 #include "core/BundleIdentifier.h"
 #include "core/Clock.h"
 #include "core/QtScheduler.h"
@@ -12,25 +14,9 @@
 #include "l10n/AppLanguage.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QTextStream>
 
 namespace pallimar {
-namespace {
-
-// The monitors as Qt sees them.
-class QtScreens final : public ScreenSource {
-public:
-    QList<Screen> screens() const override {
-        QList<Screen> list;
-        for (const QScreen* screen : QGuiApplication::screens())
-            list.append(Screen{QRectF(screen->geometry()), screen->devicePixelRatio(), screen->name(),
-                               screen->model().isEmpty() ? screen->name() : screen->model()});
-        return list;
-    }
-};
-
-} // namespace
 
 int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     QApplication application(argc, argv);
@@ -46,14 +32,16 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     const auto store = JsonSettingsStore::open(JsonSettingsStore::defaultPath());
     SystemClock clock;
     QtScheduler scheduler;
-    QtScreens screens;
-    NoDesktopPictures desktop = NoDesktopPictures::fromEnvironment();
-    SystemEvents systemEvents;
+    QtScreenSource screens;
+    const std::unique_ptr<DesktopPictures> desktop = desktopPicturesForSession(screens, wallpaperFolder());
+    LinuxSystemEvents systemEvents(QDBusConnection::systemBus());
     WallpaperRenderer renderer(Resources::forExecutable());
-    App app(AppParts{*store, clock, scheduler, screens, desktop, systemEvents, renderer, wallpaperFolder(),
+    App app(AppParts{*store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});
     const std::unique_ptr<QObject> tray = plugIn(app, *store);
-    app.launch();
+    // Launch once the loop runs, as a finished launch would: a quit asked for while launching (after
+    // the move alert) then ends the loop instead of being lost before it starts.
+    QMetaObject::invokeMethod(&app, &App::launch, Qt::QueuedConnection);
     return application.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ExportCommand.h"
 #include "app/TrayProgram.h"
+#include "ui/GoogleCalendarFeature.h"
 #include "ui/Tray.h"
 
 #include <QTextStream>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     return pallimar::runTrayProgram(argc, argv, [](pallimar::App& app, pallimar::SettingsStore& store) {
-        return pallimar::Tray::forThisProgram(app, store);
+        std::unique_ptr<pallimar::Tray> tray = pallimar::Tray::forThisProgram(app, store);
+        pallimar::GoogleCalendarFeature::forThisProgram(app, *tray, store);
+        return tray;
     });
 }

@@ -4,6 +4,7 @@
 #include "google/GoogleCalendarError.h"
 #include "google/GoogleOAuth.h"
 #include "google/GoogleOAuthConfiguration.h"
+#include "google/GoogleSignIn.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,12 +35,11 @@ GoogleResult<QString> googleCallbackCode(const QUrl& url, const QString& expecte
 // consented in the default browser. Every limit keeps a stray or hostile local client from holding
 // the flow: a few connections at a time, each for a few seconds and a few kilobytes, and the whole
 // flow for three minutes. Everything runs on the main thread.
-class GoogleBrowserAuthorization final : public QObject {
+class GoogleBrowserAuthorization final : public QObject, public GoogleSignIn {
     Q_OBJECT
 
 public:
     using Result = GoogleResult<GoogleAuthorization>;
-    using Completion = std::function<void(Result)>;
 
     static constexpr std::size_t maximumConnections = 8;
     static constexpr qsizetype maximumRequestSize = 16384;
@@ -55,9 +55,10 @@ public:
     // always later through the event loop (never inside this call or inside `cancel`), and not at all
     // when this object is destroyed first. The pages shown in the browser are in `language`. One
     // instance serves one sign-in: a second call fails at once with `cancelled`.
-    void start(const GoogleOAuthConfiguration& configuration, const QString& language, Completion done);
+    void start(const GoogleOAuthConfiguration& configuration, const QString& language,
+               Completion done) override;
     // Ends a running flow with `cancelled`; no effect once it has ended.
-    void cancel();
+    void cancel() override;
 
 private:
     struct Connection {

@@ -3,6 +3,7 @@
 #include "calendar/AgendaEvent.h"
 #include "calendar/CalendarDay.h"
 #include "core/Clock.h"
+#include "google/GoogleCalendarClient.h"
 #include "google/GoogleCalendarPayloads.h"
 #include "google/GoogleCredentials.h"
 #include "google/GoogleHTTPTransport.h"
@@ -26,28 +27,28 @@ namespace pallimar {
 // every wait lets other operations run, and the connection's `revision` makes an answer that arrives
 // for a connection that no longer exists end in `cancelled` instead of writing anything. Destroying
 // the service drops every pending completion.
-class GoogleCalendarService {
+class GoogleCalendarService final : public GoogleCalendarClient {
 public:
-    template <typename T> using Completion = std::function<void(GoogleResult<T>)>;
     using Query = QList<std::pair<QString, QString>>;
 
     GoogleCalendarService(GoogleOAuthConfiguration configuration, std::unique_ptr<GoogleTokenStore> store,
                           std::unique_ptr<GoogleHTTPTransport> transport, const Clock& clock,
                           GoogleEndpoints endpoints = GoogleEndpoints::published());
-    ~GoogleCalendarService();
+    ~GoogleCalendarService() override;
     GoogleCalendarService(const GoogleCalendarService&) = delete;
     GoogleCalendarService& operator=(const GoogleCalendarService&) = delete;
 
     // Whether stored credentials of this client with a refresh token exist; reads the store once.
-    void hasConnection(Completion<bool> done);
+    void hasConnection(Completion<bool> done) override;
     // Exchanges a finished sign-in for tokens and stores them.
-    void authorize(const GoogleAuthorization& authorization, Completion<void> done);
+    void authorize(const GoogleAuthorization& authorization, Completion<void> done) override;
     // The calendars the user may read: primary first, then by title in the user's locale, ignoring case.
-    void calendars(Completion<QList<GoogleCalendarEntry>> done);
+    void calendars(Completion<QList<GoogleCalendarEntry>> done) override;
     // The agenda of `day` from the given calendars; one failing calendar fails the whole call.
-    void events(const QStringList& calendarIDs, const CalendarDay& day, Completion<QList<AgendaEvent>> done);
+    void events(const QStringList& calendarIDs, const CalendarDay& day,
+                Completion<QList<AgendaEvent>> done) override;
     // Forgets, deletes and revokes the tokens.
-    void disconnect(Completion<void> done);
+    void disconnect(Completion<void> done) override;
 
 private:
     struct RefreshTask;

@@ -68,11 +68,12 @@ enum Kind : std::uint32_t { Literal = 0, Length = 1 << 8, EndOfBlock = 2 << 8, S
 constexpr std::uint32_t kindMask = 0xff00;
 
 // A canonical Huffman code for walking: one lookup in a small table gives the next symbol's kind and
-// the bits it takes. Codes longer than the table's index (rare) and bit patterns outside the code go
-// the slow, canonical way.
+// the bits it takes. Codes longer than the table's index and bit patterns outside the code go the slow,
+// canonical way. The table is rebuilt for every block (a few hundred per wallpaper), so it is kept small:
+// 10 bits measured faster than 11 or 12 here, and than tables that take two literals per lookup.
 class WalkCode {
 public:
-    static constexpr int tableBits = 11;
+    static constexpr int tableBits = 10;
     static constexpr int maxBits = 15;
 
     // `extraBits(symbol)` and `kind(symbol)` describe the alphabet; a kind of Slow marks invalid symbols.

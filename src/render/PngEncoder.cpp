@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -101,7 +102,7 @@ std::size_t partBound(const Part& part, std::size_t rowBytes) {
     return slices * (sliceBound + joinRoom);
 }
 
-void compressPart(const QImage& image, QImage::Format format, Part& part) {
+void compressRows(const QImage& image, QImage::Format format, Part& part) {
     const int width = image.width();
     const std::size_t rowBytes = std::size_t(width) * 4;
     const std::size_t perSlice = std::min(rowsPerSlice(rowBytes), std::size_t(part.endRow - part.firstRow));
@@ -141,6 +142,15 @@ void compressPart(const QImage& image, QImage::Format format, Part& part) {
         part.size += written;
     }
     part.ok = true;
+}
+
+// Also the body of the second thread, where running out of memory must fail the part, not the process.
+void compressPart(const QImage& image, QImage::Format format, Part& part) {
+    try {
+        compressRows(image, format, part);
+    } catch (const std::bad_alloc&) {
+        part.ok = false;
+    }
 }
 
 void writeHeader(std::uint8_t* at, int width, int height) {
@@ -196,19 +206,24 @@ Result<QByteArray> encodePng(const QImage& source) {
     // The first band compresses straight into the file's buffer; the second into its own, copied after.
     // Both are sized for the worst case but only the pages actually written are ever touched.
     parts[0].capacity = partBound(parts[0], rowBytes);
-    const std::size_t reserve =
-        dataStart + parts[0].capacity + (split ? partBound(parts[1], rowBytes) : 0) + 4 + 4 + sizeof iend;
+    if (split)
+        parts[1].capacity = partBound(parts[1], rowBytes);
+    const std::size_t reserve = dataStart + parts[0].capacity + parts[1].capacity + 4 + 4 + sizeof iend;
     if (reserve > std::size_t(std::numeric_limits<qsizetype>::max() / 2))
         return std::unexpected(pngError());
-    QByteArray png(qsizetype(reserve), Qt::Uninitialized);
+    QByteArray png;
+    std::unique_ptr<std::uint8_t[]> secondBuffer;
+    try {
+        png = QByteArray(qsizetype(reserve), Qt::Uninitialized);
+        if (split) {
+            secondBuffer.reset(new std::uint8_t[parts[1].capacity]);
+            parts[1].out = secondBuffer.get();
+        }
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(pngError());
+    }
     auto* bytes = reinterpret_cast<std::uint8_t*>(png.data());
     parts[0].out = bytes + dataStart;
-    std::unique_ptr<std::uint8_t[]> secondBuffer;
-    if (split) {
-        parts[1].capacity = partBound(parts[1], rowBytes);
-        secondBuffer.reset(new std::uint8_t[parts[1].capacity]);
-        parts[1].out = secondBuffer.get();
-    }
 
     const QImage::Format format = image->format();
     if (split) {

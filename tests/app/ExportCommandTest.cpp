@@ -5,7 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +147,24 @@ TEST(ExportCommand, WritesRelativePathsAndReplacesAnExistingFile) {
     EXPECT_EQ(contents(QDir(home.path()).filePath(QStringLiteral("wall.png"))), fakePng);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
     QDir::setCurrent(previous);
+}
+
+// A pipe (like /dev/stdout) gets the picture written into it, and stays a pipe.
+TEST(ExportCommand, WritesIntoAPipeInPlace) {
+    fakes::TempHome home;
+    const QString pipe = QDir(home.path()).filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Opened without waiting for a writer; the picture is small enough to sit in the pipe's buffer.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ExportRun run;
+    EXPECT_EQ(run(command({"--export", "2026-12-16", pipe})), 0) << run.errors.toStdString();
+    char buffer[64] = {};
+    const auto received = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(QByteArray(buffer, std::max<int>(0, int(received))), fakePng);
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_TRUE(QFileInfo(pipe).exists());
 }
 
 // Render and write failures print the error's description and leave no file, not even a temporary one.

@@ -118,8 +118,7 @@ protected:
 
     static QByteArray plistNaming(const QString& identifier) {
         return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                              "<!DOCTYPE plist SYSTEM \"PropertyList-1.0.dtd\">\n"
                               "<plist version=\"1.0\"><dict>\n"
                               "  <key>CFBundleName</key><string>Orvelle</string>\n"
                               "  <key>CFBundleVersions</key><array><string>1</string></array>\n"

@@ -36,6 +36,44 @@ TEST_F(UpdateCycle, StartsOneSecondAfterLaunchAndBeatsEveryTwentySeconds) {
     EXPECT_EQ(desktop.sets.size(), 2);
 }
 
+TEST_F(UpdateCycle, StartUpRunsItsStepsInOrder) {
+    QStringList steps;
+    ASSERT_TRUE(QDir().mkpath(wallpaperFolder()));
+    QFile manifest(QDir(wallpaperFolder()).filePath(QStringLiteral("screensaver.json")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.close();
+    std::function<void()> calendarChanged;
+    app = std::make_unique<App>(AppParts{store, clock, scheduler, screens, desktop, systemEvents, renderer,
+                                         wallpaperFolder(), home.dataHome(), [this] { return languages; }});
+    app->hooks.createStatusItem = [&] { steps << "status item"; };
+    app->hooks.rebuildMenu = [&] { steps << "menu"; };
+    app->hooks.refreshLoginItem = [&] {
+        steps << "login item";
+        EXPECT_FALSE(store.contains(QStringLiteral("premiumIntroduced"))) << "before the migration";
+    };
+    app->hooks.askLaunchAtLoginOnce = [&] { steps << "login question"; };
+    app->hooks.setCalendarOnChange = [&](std::function<void()> onChange) {
+        steps << "calendar callback";
+        EXPECT_FALSE(manifest.exists()) << "retired files go first";
+        calendarChanged = std::move(onChange);
+    };
+    app->hooks.restoreCalendar = [&] { steps << "calendar restore"; };
+    app->launch();
+    EXPECT_EQ(steps, (QStringList{"status item", "menu", "login item", "calendar callback", "menu"}));
+    EXPECT_TRUE(store.boolean(QStringLiteral("premiumIntroduced")).value_or(false));
+    scheduler.runDue();
+    EXPECT_EQ(steps.mid(5), (QStringList{"login question", "calendar restore"}));
+
+    // A change of the calendar rebuilds the menu and runs an unforced pass: held back until the
+    // first attempt is due, then the new events are in the key.
+    steps.clear();
+    calendarChanged();
+    EXPECT_EQ(steps, QStringList{"menu"});
+    EXPECT_TRUE(renderer.requests.isEmpty());
+    scheduler.advance(1s);
+    EXPECT_EQ(renderer.requests.size(), 2);
+}
+
 // Display events come in bursts: one re-application after the last, setting what a screen lost.
 TEST_F(UpdateCycle, DisplayEventsAreCoalescedAndReapplyWithoutRendering) {
     struct Case {

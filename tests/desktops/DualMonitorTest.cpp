@@ -5,6 +5,7 @@
 #include "app/linux/XfceDesktopPictures.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -48,14 +49,18 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     EXPECT_EQ(screens[1].displayNumber, QStringLiteral("DUMMY1"));
     EXPECT_EQ(screens[1].frame, QRectF(1280, 0, 1024, 768));
 
-    const QList<QColor> first = {QColor(250, 0, 0), QColor(0, 250, 0), QColor(0, 0, 250), QColor(250, 250, 0)};
-    const QList<QColor> second = {QColor(0, 250, 250), QColor(250, 0, 250), QColor(120, 60, 0), QColor(250, 250, 250)};
-    const QList<QColor> third = {QColor(60, 60, 60), QColor(200, 100, 0), QColor(0, 100, 200), QColor(100, 200, 0)};
+    const QList<QColor> first = {QColor(250, 0, 0), QColor(0, 250, 0), QColor(0, 0, 250),
+                                 QColor(250, 250, 0)};
+    const QList<QColor> second = {QColor(0, 250, 250), QColor(250, 0, 250), QColor(120, 60, 0),
+                                  QColor(250, 250, 250)};
+    const QList<QColor> third = {QColor(60, 60, 60), QColor(200, 100, 0), QColor(0, 100, 200),
+                                 QColor(100, 200, 0)};
     setOwnPicture(desktop, screens[0], first);
     setOwnPicture(desktop, screens[1], second);
     EXPECT_TRUE(waitUntil([&] {
         const QImage shot = grabRootWindow();
-        return showsQuadrants(shot, area(screens[0]), first) && showsQuadrants(shot, area(screens[1]), second);
+        return showsQuadrants(shot, area(screens[0]), first) &&
+               showsQuadrants(shot, area(screens[1]), second);
     }));
 
     // Unplug the second monitor, plug in another: Qt reports it, and it gets a picture of its own.
@@ -77,6 +82,12 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     EXPECT_EQ(desktop.picture(plugged), file);
     EXPECT_TRUE(waitUntil([&] { return showsQuadrants(grabRootWindow(), area(plugged), third); }))
         << showsQuadrants(grabRootWindow(), area(plugged), third).message();
+
+    // Every output off: Qt keeps a stand-in screen, which is no monitor to put a wallpaper on.
+    ASSERT_TRUE(xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--off"),
+                        QStringLiteral("--output"), QStringLiteral("DUMMY2"), QStringLiteral("--off")}));
+    EXPECT_TRUE(waitUntil([&] { return source.screens().isEmpty(); }));
+    EXPECT_FALSE(QGuiApplication::screens().isEmpty());
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "app/linux/DesktopEnvironment.h"
+#include "app/linux/GSettingsDesktopPictures.h"
 #include "app/linux/LinuxSystemEvents.h"
 #include "app/linux/QtScreenSource.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+
+#include "support/FakeScreenSource.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,25 @@ TEST(LinuxSystemEventsTest, ReportsLocaleChangesAndCopesWithoutSystemBus) {
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
     EXPECT_EQ(locale.count(), 1);
+}
+
+} // namespace
+} // namespace pallimar
+
+namespace pallimar {
+namespace {
+
+// Without a session bus, GSettings drops writes with no more than a warning; the set must fail.
+TEST(GSettingsWithoutBusTest, ADroppedWriteIsAnError) {
+    fakes::TempHome home;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pallimar-bus");
+    fakes::FakeScreenSource screens;
+    screens.list = {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000)};
+    GSettingsDesktopPictures desktop(GSettingsDesktopPictures::Flavour::Gnome, screens,
+                                     home.dataHome() + QStringLiteral("/Orvelle/spanned"));
+    const Status set = desktop.setPicture(screens.list[0], home.path() + QStringLiteral("/ekran-DP-1-0.png"));
+    ASSERT_FALSE(set);
+    EXPECT_TRUE(set.error().description.startsWith(QStringLiteral("GSettings: ")));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <numeric>
+
 namespace pallimar::fakes {
 
 namespace {
@@ -122,6 +124,23 @@ void FakeGoogleServer::release() {
     }
 }
 
+void FakeGoogleServer::sendNextPart() {
+    for (auto it = trickling_.begin(); it != trickling_.end();) {
+        QTcpSocket* socket = it->first;
+        std::deque<QByteArray>& parts = it->second;
+        if (!parts.empty()) {
+            socket->write(parts.front());
+            parts.pop_front();
+        }
+        if (parts.empty()) {
+            socket->disconnectFromHost();
+            it = trickling_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 QList<FakeRequest> FakeGoogleServer::requestsTo(const QString& path) const {
     QList<FakeRequest> matching;
     for (const auto& request : requests_)
@@ -137,6 +156,7 @@ void FakeGoogleServer::accept() {
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.erase(socket);
             held_.removeIf([socket](const auto& entry) { return entry.first == socket; });
+            trickling_.erase(socket);
             socket->deleteLater();
         });
     }
@@ -218,7 +238,10 @@ void FakeGoogleServer::answer(QTcpSocket* socket, const FakeRequest& request) {
 }
 
 void FakeGoogleServer::write(QTcpSocket* socket, const FakeAnswer& answer) {
-    const qint64 length = answer.streamedBodySize.value_or(answer.body.size());
+    qint64 length = answer.streamedBodySize.value_or(answer.body.size());
+    if (!answer.trickle.isEmpty())
+        length = std::accumulate(answer.trickle.begin(), answer.trickle.end(), qint64(0),
+                                 [](qint64 sum, const QByteArray& part) { return sum + part.size(); });
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     for (const auto& [name, value] : answer.headers)
@@ -229,6 +252,13 @@ void FakeGoogleServer::write(QTcpSocket* socket, const FakeAnswer& answer) {
     socket->write(head);
     if (answer.streamedBodySize) {
         streamFiller(socket, *answer.streamedBodySize);
+        return;
+    }
+    if (!answer.trickle.isEmpty()) {
+        socket->write(answer.trickle.front());
+        trickling_[socket].assign(answer.trickle.begin() + 1, answer.trickle.end());
+        if (answer.trickle.size() == 1)
+            sendNextPart();
         return;
     }
     socket->write(answer.body);

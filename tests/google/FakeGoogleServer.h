@@ -33,6 +33,9 @@ struct FakeAnswer {
     bool announceLength = true;
     // Do not answer at all until release() is called (or the client gives up).
     bool held = false;
+    // Instead of `body`, send these parts: the first with the head, each further one on
+    // sendNextPart(), then close.
+    QList<QByteArray> trickle;
 
     static FakeAnswer json(int status, QByteArray body, HeaderList headers = {});
 };
@@ -67,6 +70,8 @@ public:
     void scriptAlways(const QString& path, FakeAnswer answer);
     // Sends the held answers.
     void release();
+    // Sends the next part of every trickling answer.
+    void sendNextPart();
 
     const QList<FakeRequest>& requests() const { return requests_; }
     QList<FakeRequest> requestsTo(const QString& path) const;
@@ -89,6 +94,7 @@ private:
     std::map<QString, std::deque<FakeAnswer>> scripts_;
     std::map<QString, FakeAnswer> always_;
     QList<std::pair<QTcpSocket*, FakeAnswer>> held_;
+    std::map<QTcpSocket*, std::deque<QByteArray>> trickling_;
     QList<FakeRequest> requests_;
     int unscripted_ = 0;
 };

@@ -196,6 +196,31 @@ TEST_F(TransportTest, SilentServerTimesOutAsNetworkFailure) {
     }
 }
 
+TEST_F(TransportTest, ArrivingDataKeepsTheExchangeAliveForAtMostAMinute) {
+    FakeAnswer slow = FakeAnswer::json(200, {});
+    slow.trickle = {"[1", ",2", ",3", "]"};
+    google.script("/calendar", slow);
+    std::optional<GoogleResult<GoogleHTTPResponse>> result;
+    GoogleHTTPRequest request = get("calendar");
+    request.timeout = 90s; // longer than the transport's own limit
+    transport.send(request, &caller, [&](GoogleResult<GoogleHTTPResponse> r) { result = std::move(r); });
+    // Each part restarts the 30 s idle limit; the 60 s limit counts from the start.
+    ASSERT_TRUE(waitUntil([&] { return scheduler.nextDueIn() == 30s; }))
+        << "idle limit set from the first data";
+    scheduler.advance(25s);
+    google.sendNextPart();
+    ASSERT_TRUE(waitUntil([&] { return scheduler.nextDueIn() == 30s; })) << "idle limit restarted by data";
+    scheduler.advance(25s);
+    EXPECT_EQ(scheduler.nextDueIn(), 5s);
+    google.sendNextPart();
+    ASSERT_TRUE(waitUntil([&] { return scheduler.nextDueIn() == 10s; })) << "the whole transfer ends at 60 s";
+    waitUntil([] { return false; }, 50ms);
+    EXPECT_FALSE(result.has_value());
+    scheduler.advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(failureOf(*result), Kind::network);
+}
+
 TEST_F(TransportTest, GoneCallerAbandonsTheExchange) {
     FakeAnswer silent;
     silent.held = true;

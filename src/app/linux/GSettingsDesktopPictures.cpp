@@ -4,8 +4,8 @@
 #include "app/linux/GSettingsDesktopPictures.h"
 
 #include "app/linux/ScreenComposite.h"
+#include "render/PngEncoder.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -169,11 +169,10 @@ Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& sc
     const QRectF bounds = boundingFrame(screens);
     const QImage image = composeScreens((bounds.size() * ratio).toSize(), bounds.topLeft(), ratio, pictures);
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return std::unexpected(settingsError(QStringLiteral("cannot encode the spanned picture")));
+    const auto encoded = encodePng(image);
+    if (!encoded)
+        return std::unexpected(encoded.error());
+    const QByteArray& png = *encoded;
     if (!QDir().mkpath(compositeFolder_))
         return std::unexpected(settingsError(QStringLiteral("cannot create %1").arg(compositeFolder_)));
     QFile::setPermissions(compositeFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

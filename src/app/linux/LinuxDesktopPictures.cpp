@@ -1,5 +1,6 @@
 #include "app/linux/LinuxDesktopPictures.h"
 
+#include "app/NoDesktopPictures.h"
 #include "app/linux/GSettingsDesktopPictures.h"
 #include "app/linux/KdeDesktopPictures.h"
 #include "app/linux/SwayDesktopPictures.h"
@@ -32,7 +33,13 @@ std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const Scr
     case DesktopKind::Unsupported:
         break;
     }
-    return nullptr;
+    return std::make_unique<NoDesktopPictures>(NoDesktopPictures::fromEnvironment());
+}
+
+std::unique_ptr<DesktopPictures> desktopPicturesForSession(const ScreenSource& screens,
+                                                           const QString& wallpaperFolder) {
+    return makeDesktopPictures(desktopKind(QProcessEnvironment::systemEnvironment()), screens,
+                               wallpaperFolder);
 }
 
 } // namespace pallimar

@@ -1,0 +1,71 @@
+#include "ui/GoogleCalendarFeature.h"
+
+#include "app/App.h"
+#include "core/BundleIdentifier.h"
+#include "core/QtScheduler.h"
+#include "core/Resources.h"
+#include "google/GoogleCalendarController.h"
+#include "google/linux/DesktopUrlOpener.h"
+#include "ui/GoogleCalendarWindow.h"
+#include "ui/Tray.h"
+
+namespace pallimar {
+
+GoogleCalendarFeature::GoogleCalendarFeature(App& app, ControllerFactory makeController, QObject* parent)
+    : QObject(parent)
+    , app_(app)
+    , makeController_(std::move(makeController)) {}
+
+GoogleCalendarFeature::~GoogleCalendarFeature() = default;
+
+GoogleCalendarFeature* GoogleCalendarFeature::forThisProgram(App& app, Tray& tray, SettingsStore& store) {
+    struct Platform {
+        SystemClock clock;
+        QtScheduler scheduler;
+        DesktopUrlOpener browser;
+    };
+    auto platform = std::make_shared<Platform>();
+    auto* feature = new GoogleCalendarFeature(
+        app,
+        [platform, &store] {
+            return GoogleCalendarController::create(
+                bundleIdentifier(), GoogleOAuthConfiguration::bundled(Resources::forExecutable()),
+                {store, platform->clock, platform->scheduler}, platform->browser);
+        },
+        &tray);
+    feature->install(tray);
+    return feature;
+}
+
+void GoogleCalendarFeature::install(Tray& tray) {
+    AppHooks& hooks = app_.hooks;
+    hooks.setCalendarOnChange = [this](std::function<void()> onChange) { controller().onChange = onChange; };
+    hooks.tickCalendar = [this](bool enabled, bool force) { controller().tick(enabled, force); };
+    hooks.calendarEvents = [this] { return controller().events(); };
+    hooks.restoreCalendar = [this] { controller().restore(); };
+    tray.showGoogleCalendar = [this] { openWindow(); };
+    tray.refreshGoogleCalendar = [this] { refreshWindow(); };
+}
+
+GoogleCalendarController& GoogleCalendarFeature::controller() {
+    if (!controller_)
+        controller_ = makeController_();
+    return *controller_;
+}
+
+QString GoogleCalendarFeature::language() const {
+    return app_.settings().language;
+}
+
+void GoogleCalendarFeature::openWindow() {
+    if (!window_)
+        window_ = std::make_unique<GoogleCalendarWindow>(controller(), [this] { return language(); });
+    window_->present();
+}
+
+void GoogleCalendarFeature::refreshWindow() {
+    if (window_)
+        window_->refresh();
+}
+
+} // namespace pallimar

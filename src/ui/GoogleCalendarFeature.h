@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace pallimar {
+
+class App;
+class GoogleCalendarController;
+class GoogleCalendarWindow;
+class SettingsStore;
+class Tray;
+
+// Google Calendar in the running program: the controller, made on first use, plugged into the update
+// cycle (its change callback, the tick, today's events, the restore at start) and the tray menu (the
+// selection window, opened from the menu and refreshed with it).
+class GoogleCalendarFeature : public QObject {
+    Q_OBJECT
+public:
+    using ControllerFactory = std::function<std::unique_ptr<GoogleCalendarController>()>;
+
+    GoogleCalendarFeature(App& app, ControllerFactory makeController, QObject* parent = nullptr);
+    ~GoogleCalendarFeature() override;
+
+    // The program's calendar: the bundled OAuth client, the keyring and the desktop's browser; owned
+    // by `tray`, whose menu opens its window.
+    static GoogleCalendarFeature* forThisProgram(App& app, Tray& tray, SettingsStore& store);
+
+    // Fills the app's calendar hooks and the tray's window hooks.
+    void install(Tray& tray);
+
+    GoogleCalendarController& controller();
+    // Opens the selection window, made on first use, in front.
+    void openWindow();
+    // Redraws the window if it was ever opened.
+    void refreshWindow();
+    GoogleCalendarWindow* window() const { return window_.get(); }
+
+private:
+    QString language() const;
+
+    App& app_;
+    ControllerFactory makeController_;
+    std::unique_ptr<GoogleCalendarController> controller_;
+    std::unique_ptr<GoogleCalendarWindow> window_;
+};
+
+} // namespace pallimar

@@ -1,0 +1,101 @@
+#include "DesktopTesting.h"
+#include "RunningProgram.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// The real program on a real XFCE desktop: Xvfb (one monitor, "screen", 1600x1000, two
+// workspaces), xfconfd and xfdesktop on a private session bus, and this test standing in for
+// logind on a private system bus.
+namespace pallimar {
+namespace {
+
+using fakes::grabRootWindow;
+using fakes::RunningProgram;
+using fakes::setXfconf;
+using fakes::switchWorkspace;
+using fakes::waitUntil;
+using fakes::xfconf;
+using namespace std::chrono_literals;
+
+const QString workspace0 = fakes::lastImage(QStringLiteral("screen"));
+const QString foreign = QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg");
+
+::testing::AssertionResult screenShows(const QString& file) {
+    return fakes::shows(grabRootWindow(), QRect(0, 0, 1600, 1000), file);
+}
+
+void prepareForSleep(QDBusConnection bus, bool sleeping) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << sleeping;
+    ASSERT_TRUE(bus.send(signal));
+}
+
+TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("logind"));
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+
+    RunningProgram program(QStringLiteral("keeps"));
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s))
+        << "shown: " << xfconf(workspace0).toStdString();
+    const QString own = *program.wallpaper();
+    EXPECT_EQ(xfconf(QStringLiteral("/backdrop/screen0/monitorscreen/workspace1/last-image")), own);
+    EXPECT_TRUE(waitUntil([&] { return bool(screenShows(own)); })) << screenShows(own).message();
+
+    // Someone sets another picture; the next workspace switch brings the program's own back.
+    setXfconf(workspace0, foreign);
+    switchWorkspace(1);
+    switchWorkspace(0);
+    EXPECT_TRUE(waitUntil([&] { return program.wallpaper() == own; }, 30s));
+
+    // Again, and this time the machine wakes from sleep.
+    setXfconf(workspace0, foreign);
+    prepareForSleep(logind, true);
+    prepareForSleep(logind, false);
+    QElapsedTimer sinceWake;
+    sinceWake.start();
+    EXPECT_TRUE(waitUntil([&] { return program.wallpaper() == own; }, 30s));
+    // The program waits for the displays to settle after a wake before it looks.
+    EXPECT_GE(sinceWake.elapsed(), 1500);
+    EXPECT_TRUE(waitUntil([&] { return bool(screenShows(own)); })) << screenShows(own).message();
+    EXPECT_TRUE(program.running());
+}
+
+// A POSIX time zone in which the local time is `target` now, such as "XXX-05:37:20".
+QString zoneWhereItIsNow(QTime target) {
+    const int now = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
+    int offset = (target.msecsSinceStartOfDay() / 1000 - now + 86400) % 86400;
+    if (offset > 43200)
+        offset -= 86400;
+    const int magnitude = std::abs(offset);
+    // POSIX counts west of Greenwich as positive: local = UTC - (the zone's offset).
+    return QStringLiteral("XXX%1%2:%3:%4")
+        .arg(offset >= 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+        .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
+
+TEST(ProgramTest, ShowsTheNextDayShortlyAfterMidnight) {
+    RunningProgram program(QStringLiteral("midnight"), zoneWhereItIsNow(QTime(23, 59, 45)));
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s));
+    const QString today = *program.wallpaper();
+    // Midnight is 15 seconds away, and the heartbeat notices the new day within 20 more.
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper() && program.wallpaper() != today; }, 60s));
+    const QString tomorrow = *program.wallpaper();
+    EXPECT_TRUE(waitUntil([&] { return bool(screenShows(tomorrow)); })) << screenShows(tomorrow).message();
+    // Yesterday's file goes once the new one is on screen.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(today); }));
+}
+
+} // namespace
+} // namespace pallimar

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace pallimar::fakes {
+
+// An xfconf property of the desktop channel, as xfconf-query prints it (empty when unset).
+QString xfconf(const QString& property);
+void setXfconf(const QString& property, const QString& value);
+// The picture property of a monitor's workspace.
+QString lastImage(const QString& monitor, int workspace = 0);
+
+void switchWorkspace(int workspace);
+
+// Whether `area` of the screenshot shows `file` scaled to cover it: both are reduced to a coarse
+// grid first, so the grain and the desktop's scaling do not count, the picture's layout does.
+::testing::AssertionResult shows(const QImage& screenshot, QRect area, const QString& file);
+
+// The real program, started with a fresh home of its own inside the test session, settings seeded
+// so that no first-run question covers the screen; stopped when the object goes.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"));
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // The program's wallpaper on `monitor`'s first workspace, if the desktop shows one of its files.
+    std::optional<QString> wallpaper(const QString& monitor = QStringLiteral("screen")) const;
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QString home_;
+    QProcess process_;
+};
+
+} // namespace pallimar::fakes

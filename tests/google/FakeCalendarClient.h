@@ -1,0 +1,77 @@
+#pragma once
+
+#include "google/GoogleCalendarClient.h"
+#include "google/GoogleSignIn.h"
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace pallimar::fakes {
+
+// A calendar client that keeps every request until the test answers it, oldest first, so a test
+// decides exactly when and in which order results come back.
+class FakeCalendarClient final : public GoogleCalendarClient {
+public:
+    struct EventsRequest {
+        QStringList calendarIDs;
+        CalendarDay day;
+        Completion<QList<AgendaEvent>> done;
+    };
+
+    std::deque<Completion<bool>> connectionChecks;
+    std::deque<std::pair<GoogleAuthorization, Completion<void>>> authorizations;
+    std::deque<Completion<QList<GoogleCalendarEntry>>> calendarRequests;
+    std::deque<EventsRequest> eventRequests;
+    std::deque<Completion<void>> disconnects;
+
+    void hasConnection(Completion<bool> done) override { connectionChecks.push_back(std::move(done)); }
+    void authorize(const GoogleAuthorization& authorization, Completion<void> done) override {
+        authorizations.emplace_back(authorization, std::move(done));
+    }
+    void calendars(Completion<QList<GoogleCalendarEntry>> done) override {
+        calendarRequests.push_back(std::move(done));
+    }
+    void events(const QStringList& calendarIDs, const CalendarDay& day,
+                Completion<QList<AgendaEvent>> done) override {
+        eventRequests.push_back({calendarIDs, day, std::move(done)});
+    }
+    void disconnect(Completion<void> done) override { disconnects.push_back(std::move(done)); }
+
+    // The oldest waiting request of `queue`, which it leaves.
+    template <typename T> static T next(std::deque<T>& queue) {
+        if (queue.empty())
+            throw std::logic_error("no such request is waiting");
+        T front = std::move(queue.front());
+        queue.pop_front();
+        return front;
+    }
+};
+
+// What the test sees of one browser sign-in.
+struct SignInRecord {
+    GoogleOAuthConfiguration configuration;
+    QString language;
+    GoogleSignIn::Completion done;
+    bool cancelled = false;
+};
+
+// A browser sign-in that waits for the test to finish it.
+class FakeSignIn final : public GoogleSignIn {
+public:
+    explicit FakeSignIn(std::shared_ptr<SignInRecord> record)
+        : record_(std::move(record)) {}
+    void start(const GoogleOAuthConfiguration& configuration, const QString& language,
+               Completion done) override {
+        record_->configuration = configuration;
+        record_->language = language;
+        record_->done = std::move(done);
+    }
+    void cancel() override { record_->cancelled = true; }
+
+private:
+    std::shared_ptr<SignInRecord> record_;
+};
+
+} // namespace pallimar::fakes

@@ -1,0 +1,423 @@
+#include "google/GoogleCalendarController.h"
+
+#include "FakeCalendarClient.h"
+#include "support/FakeScheduler.h"
+#include "support/MemorySettingsStore.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+using namespace pallimar::fakes;
+using namespace std::chrono_literals;
+using E = GoogleCalendarError;
+using State = GoogleCalendarController::State;
+
+namespace {
+
+const QString selectionKey = QString::fromLatin1(GoogleCalendarController::selectionKey);
+const GoogleOAuthConfiguration configuration{QStringLiteral("1234-test.apps.googleusercontent.com"),
+                                             QStringLiteral("secret")};
+
+GoogleCalendarEntry calendar(const QString& id, bool primary = false) {
+    return GoogleCalendarEntry{id, id + QStringLiteral(" title"),
+                               primary ? std::optional(true) : std::nullopt, QStringLiteral("reader"),
+                               std::nullopt};
+}
+
+AgendaEvent event(const QString& key, const QDateTime& start) {
+    return AgendaEvent{key, QStringLiteral("Event ") + key, start, start.addSecs(3600), false};
+}
+
+QSet<QString> ids(std::initializer_list<const char*> list) {
+    QSet<QString> set;
+    for (const char* id : list)
+        set.insert(QString::fromLatin1(id));
+    return set;
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    MemorySettingsStore store;
+    FakeCalendarClient* google = nullptr;
+    std::vector<std::shared_ptr<SignInRecord>> signIns;
+    std::unique_ptr<GoogleCalendarController> controller;
+    int changes = 0;
+    // The events as every change left them.
+    QList<QList<AgendaEvent>> shown;
+    // Like the application: every change runs an unforced update, which ticks the controller.
+    bool eventsShown = true;
+
+    void make(bool configured = true) {
+        auto client = configured ? std::make_unique<FakeCalendarClient>() : nullptr;
+        google = client.get();
+        controller = std::make_unique<GoogleCalendarController>(
+            configured ? std::optional(configuration) : std::nullopt, std::move(client),
+            [this] {
+                signIns.push_back(std::make_shared<SignInRecord>());
+                return std::make_unique<FakeSignIn>(signIns.back());
+            },
+            GoogleCalendarController::Parts{store, clock, scheduler});
+        controller->onChange = [this] {
+            ++changes;
+            shown.append(controller->events());
+            controller->tick(eventsShown, false);
+        };
+    }
+
+    // Restores a stored sign-in whose account lists `list`; the first event fetch is left waiting.
+    void connectWith(const QList<GoogleCalendarEntry>& list) {
+        make();
+        controller->restore();
+        FakeCalendarClient::next(google->connectionChecks)(true);
+        FakeCalendarClient::next(google->calendarRequests)(list);
+    }
+
+    QStringList storedSelection() const { return store.stringList(selectionKey).value_or(QStringList{"-"}); }
+
+    void answerEvents(const GoogleResult<QList<AgendaEvent>>& result) {
+        FakeCalendarClient::next(google->eventRequests).done(result);
+    }
+
+    // Heartbeats every 20 s for `span`; how many event fetches they started.
+    int heartbeats(milliseconds span, bool enabled = true) {
+        const std::size_t before = google->eventRequests.size();
+        for (milliseconds passed{0}; passed < span; passed += 20s) {
+            scheduler.advance(20s);
+            controller->tick(enabled, false);
+        }
+        return static_cast<int>(google->eventRequests.size() - before);
+    }
+};
+
+TEST_F(ControllerTest, FirstListChoosesTheDefaultSelectionAndAStoredOneIsRespected) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> stored;
+        QList<GoogleCalendarEntry> list;
+        QStringList selection;
+    };
+    const QList<Case> cases{
+        {"primaries when nothing is stored",
+         std::nullopt,
+         {calendar("z@primary", true), calendar("a@other"), calendar("m@primary", true)},
+         {"m@primary", "z@primary"}},
+        {"first entry without a primary", std::nullopt, {calendar("team"), calendar("home")}, {"team"}},
+        {"empty list", std::nullopt, {}, {}},
+        {"stored ids that vanished are dropped",
+         QStringList{"gone", "home"},
+         {calendar("me", true), calendar("home")},
+         {"home"}},
+        {"a stored empty choice stays empty", QStringList{}, {calendar("me", true)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.remove(selectionKey);
+        if (c.stored)
+            store.setStringList(selectionKey, *c.stored);
+        connectWith(c.list);
+        EXPECT_EQ(controller->state(), State::connected);
+        EXPECT_EQ(controller->calendars(), c.list);
+        EXPECT_EQ(storedSelection(), c.selection);
+        EXPECT_EQ(controller->selectedIDs(), QSet<QString>(c.selection.begin(), c.selection.end()));
+        EXPECT_EQ(controller->messageKey(), QStringLiteral("Połączono z Google"));
+        EXPECT_FALSE(controller->loadingCalendars());
+        // The selection's events, asked in code-point order; no fetch at all for an empty one.
+        if (c.selection.isEmpty()) {
+            EXPECT_TRUE(google->eventRequests.empty());
+        } else {
+            ASSERT_FALSE(google->eventRequests.empty());
+            EXPECT_EQ(google->eventRequests.back().calendarIDs, c.selection);
+        }
+    }
+}
+
+TEST_F(ControllerTest, EventsRefreshTwoMinutesAfterASuccessAndNeverTwiceAtOnce) {
+    connectWith({calendar("me", true)});
+    // A tick while the fetch runs, forced or not, starts no second one.
+    controller->tick(true, true);
+    controller->tick(true, false);
+    ASSERT_EQ(google->eventRequests.size(), 1u);
+    EXPECT_EQ(google->eventRequests.front().day, CalendarDay::today(clock));
+
+    const QList<AgendaEvent> today{event("a", clock.now())};
+    changes = 0;
+    answerEvents(today);
+    EXPECT_EQ(controller->events(), today);
+    EXPECT_EQ(changes, 1);
+
+    EXPECT_EQ(heartbeats(100s), 0);
+    EXPECT_EQ(heartbeats(20s), 1) << "due 120 s after the success";
+    answerEvents(today);
+    EXPECT_EQ(heartbeats(100s), 0);
+    EXPECT_EQ(heartbeats(20s), 1);
+}
+
+TEST_F(ControllerTest, FailedFetchWaitsFiveMinutesOrTheLongerRetryAfter) {
+    struct Case {
+        GoogleCalendarError error;
+        milliseconds delay;
+    };
+    const QList<Case> cases{
+        {E::network, 300s},
+        {E::throttledFor(600), 600s},
+        {E::throttledFor(60), 300s},
+        {E::forbidden, 300s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.name().toStdString());
+        connectWith({calendar("me", true)});
+        const QList<AgendaEvent> earlier{event("kept", clock.now())};
+        answerEvents(earlier);
+        heartbeats(120s);
+        answerEvents(googleFailure(c.error));
+        EXPECT_EQ(controller->messageKey(), c.error.messageKey());
+        EXPECT_EQ(controller->events(), earlier) << "a passing failure keeps what is shown";
+        EXPECT_EQ(controller->state(), State::connected);
+        EXPECT_EQ(heartbeats(c.delay - 20s), 0);
+        EXPECT_EQ(heartbeats(20s), 1);
+    }
+}
+
+TEST_F(ControllerTest, FetchErrorsThatEndTheConnection) {
+    struct Case {
+        GoogleCalendarError error;
+        State state;
+    };
+    for (const Case& c : QList<Case>{{E::notConnected, State::disconnected},
+                                     {E::reconnect, State::disconnected},
+                                     {E::invalidClient, State::unconfigured}}) {
+        SCOPED_TRACE(c.error.name().toStdString());
+        connectWith({calendar("me", true)});
+        answerEvents(QList<AgendaEvent>{event("a", clock.now())});
+        heartbeats(120s);
+        answerEvents(googleFailure(c.error));
+        EXPECT_EQ(controller->state(), c.state);
+        EXPECT_TRUE(controller->events().isEmpty());
+        EXPECT_EQ(controller->calendars().size(), 1);
+        EXPECT_EQ(controller->selectedIDs(), ids({"me"}));
+        EXPECT_EQ(controller->messageKey(), c.error.messageKey());
+        EXPECT_EQ(heartbeats(600s), 0);
+    }
+}
+
+TEST_F(ControllerTest, MidnightDuringAFetchDropsTheResultAndFetchesTheNewDay) {
+    clock.set(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 50), QTimeZone::utc()));
+    connectWith({calendar("me", true)});
+    const CalendarDay yesterday = google->eventRequests.front().day;
+    scheduler.advance(20s);
+    shown.clear();
+    answerEvents(QList<AgendaEvent>{event("late", clock.now().addSecs(-3600))});
+    EXPECT_TRUE(controller->events().isEmpty());
+    for (const QList<AgendaEvent>& events : shown)
+        EXPECT_TRUE(events.isEmpty()) << "yesterday's events are never shown";
+    ASSERT_EQ(google->eventRequests.size(), 1u) << "the new day is fetched at once";
+    EXPECT_NE(google->eventRequests.front().day, yesterday);
+    EXPECT_EQ(google->eventRequests.front().day, CalendarDay::today(clock));
+    const QList<AgendaEvent> today{event("new", clock.now())};
+    answerEvents(today);
+    EXPECT_EQ(controller->events(), today);
+}
+
+TEST_F(ControllerTest, NewDayEmptiesTheEventsEvenWhenTheyAreNotShown) {
+    clock.set(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30), QTimeZone::utc()));
+    connectWith({calendar("me", true)});
+    answerEvents(QList<AgendaEvent>{event("a", clock.now())});
+    eventsShown = false;
+    changes = 0;
+    EXPECT_EQ(heartbeats(40s, false), 0);
+    EXPECT_TRUE(controller->events().isEmpty());
+    EXPECT_EQ(changes, 1);
+    eventsShown = true;
+    EXPECT_EQ(heartbeats(20s), 1) << "the next eligible tick fetches";
+}
+
+TEST_F(ControllerTest, EmptySelectionNeverFetches) {
+    connectWith({calendar("me", true), calendar("team")});
+    answerEvents(QList<AgendaEvent>{event("a", clock.now())});
+    controller->select({});
+    EXPECT_EQ(storedSelection(), QStringList{});
+    EXPECT_TRUE(controller->events().isEmpty());
+    changes = 0;
+    EXPECT_EQ(heartbeats(1h), 0);
+    controller->tick(true, true);
+    EXPECT_TRUE(google->eventRequests.empty());
+    EXPECT_EQ(changes, 0) << "ticks neither fetch nor notify";
+    controller->reloadCalendars();
+    FakeCalendarClient::next(google->calendarRequests)(QList{calendar("me", true), calendar("team")});
+    EXPECT_TRUE(controller->selectedIDs().isEmpty()) << "a later list keeps the empty choice";
+    EXPECT_EQ(heartbeats(5min), 0);
+}
+
+TEST_F(ControllerTest, SelectKeepsKnownCalendarsAndDropsTheFetchInFlight) {
+    connectWith({calendar("me", true), calendar("team")});
+    controller->select(ids({"team", "unknown"}));
+    EXPECT_EQ(storedSelection(), QStringList{"team"});
+    ASSERT_EQ(google->eventRequests.size(), 2u) << "a saved selection fetches at once";
+    EXPECT_EQ(google->eventRequests.back().calendarIDs, QStringList{"team"});
+    answerEvents(QList<AgendaEvent>{event("old", clock.now())});
+    EXPECT_TRUE(controller->events().isEmpty()) << "the result for the previous selection is dropped";
+    controller->tick(true, true);
+    EXPECT_EQ(google->eventRequests.size(), 1u) << "and the fetch for the new one still counts as running";
+    const QList<AgendaEvent> team{event("team", clock.now())};
+    answerEvents(team);
+    EXPECT_EQ(controller->events(), team);
+}
+
+TEST_F(ControllerTest, DisconnectForgetsAtOnceAndDropsLateResults) {
+    store.setStringList(selectionKey, {"me"});
+    make();
+    controller->restore();
+    FakeCalendarClient::next(google->connectionChecks)(true);
+    // The restore's first tick fetched events for the stored selection; the list is still loading.
+    ASSERT_EQ(google->eventRequests.size(), 1u);
+    ASSERT_EQ(google->calendarRequests.size(), 1u);
+    controller->disconnect();
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_FALSE(store.contains(selectionKey));
+    EXPECT_EQ(controller->messageKey(), QStringLiteral("Konto Google zostało odłączone."));
+    ASSERT_EQ(google->disconnects.size(), 1u) << "revocation comes after the local reset";
+
+    FakeCalendarClient::next(google->calendarRequests)(QList{calendar("me", true)});
+    answerEvents(QList<AgendaEvent>{event("late", clock.now())});
+    EXPECT_TRUE(controller->calendars().isEmpty());
+    EXPECT_TRUE(controller->events().isEmpty());
+    EXPECT_TRUE(controller->selectedIDs().isEmpty());
+    EXPECT_FALSE(controller->loadingCalendars());
+
+    FakeCalendarClient::next(google->disconnects)(googleFailure(E::network));
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_EQ(controller->messageKey(), QStringLiteral("Konto odłączono lokalnie. Uprawnienia możesz usunąć "
+                                                       "również na koncie Google."));
+}
+
+TEST_F(ControllerTest, SignInConnectsAndChoosesTheDefaultSelection) {
+    store.setStringList(selectionKey, {"previous-account"});
+    make();
+    controller->restore();
+    FakeCalendarClient::next(google->connectionChecks)(false);
+    EXPECT_EQ(controller->messageKey(), QStringLiteral("Konto Google nie jest połączone."));
+
+    controller->connect(QStringLiteral("de"));
+    EXPECT_EQ(controller->state(), State::connecting);
+    EXPECT_EQ(controller->messageKey(), QStringLiteral("Dokończ logowanie w przeglądarce."));
+    ASSERT_EQ(signIns.size(), 1u);
+    EXPECT_EQ(signIns[0]->language, QStringLiteral("de"));
+    EXPECT_EQ(signIns[0]->configuration, configuration);
+    controller->connect(QStringLiteral("de"));
+    EXPECT_EQ(signIns.size(), 1u) << "connect while connecting does nothing";
+
+    const GoogleAuthorization authorization{"code", "http://127.0.0.1:4242/oauth2callback", "verifier"};
+    signIns[0]->done(authorization);
+    ASSERT_EQ(google->authorizations.size(), 1u);
+    EXPECT_EQ(google->authorizations.front().first, authorization);
+    FakeCalendarClient::next(google->authorizations).second({});
+    EXPECT_EQ(controller->state(), State::connected);
+    EXPECT_FALSE(store.contains(selectionKey)) << "a new account starts without a choice";
+    FakeCalendarClient::next(google->calendarRequests)(QList{calendar("home"), calendar("me", true)});
+    EXPECT_EQ(storedSelection(), QStringList{"me"});
+    ASSERT_EQ(google->eventRequests.size(), 1u);
+    controller->connect(QStringLiteral("de"));
+    EXPECT_EQ(signIns.size(), 1u) << "connect while connected does nothing";
+}
+
+TEST_F(ControllerTest, SignInFailuresEndTheFlowWithTheirMessage) {
+    struct Case {
+        GoogleCalendarError error;
+        bool inExchange; // else in the browser
+        State state;
+    };
+    for (const Case& c : QList<Case>{{E::denied, false, State::disconnected},
+                                     {E::timedOut, false, State::disconnected},
+                                     {E::network, true, State::disconnected},
+                                     {E::invalidClient, true, State::unconfigured}}) {
+        SCOPED_TRACE(c.error.name().toStdString());
+        make();
+        controller->restore();
+        FakeCalendarClient::next(google->connectionChecks)(false);
+        controller->connect(QStringLiteral("en"));
+        if (c.inExchange) {
+            signIns.back()->done(GoogleAuthorization{"code", "uri", "verifier"});
+            FakeCalendarClient::next(google->authorizations).second(googleFailure(c.error));
+        } else {
+            signIns.back()->done(googleFailure(c.error));
+        }
+        EXPECT_EQ(controller->state(), c.state);
+        EXPECT_EQ(controller->messageKey(), c.error.messageKey());
+        EXPECT_TRUE(google->calendarRequests.empty());
+    }
+    // A rejected client keeps its service: disconnect, then connect, is possible again.
+    controller->disconnect();
+    controller->connect(QStringLiteral("en"));
+    EXPECT_EQ(controller->state(), State::connecting);
+}
+
+TEST_F(ControllerTest, CancelLoginDropsTheSignInAndResetsTheCredentials) {
+    make();
+    controller->restore();
+    FakeCalendarClient::next(google->connectionChecks)(false);
+    controller->connect(QStringLiteral("en"));
+    signIns[0]->done(GoogleAuthorization{"code", "uri", "verifier"});
+    controller->cancelLogin();
+    EXPECT_TRUE(signIns[0]->cancelled);
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_EQ(controller->messageKey(), E(E::cancelled).messageKey());
+    EXPECT_EQ(google->disconnects.size(), 1u) << "tokens stored just before the cancel are removed";
+
+    // The exchange that was running succeeds after the cancel: nothing of it is applied.
+    FakeCalendarClient::next(google->authorizations).second({});
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_TRUE(google->calendarRequests.empty());
+
+    // Nor does a late browser result of the cancelled flow reach a new sign-in.
+    controller->connect(QStringLiteral("en"));
+    signIns[0]->done(GoogleAuthorization{"stale", "uri", "verifier"});
+    EXPECT_TRUE(google->authorizations.empty());
+    EXPECT_EQ(controller->state(), State::connecting);
+}
+
+TEST_F(ControllerTest, ConnectDropsTheLateAnswerOfAnEarlierDisconnect) {
+    connectWith({calendar("me", true)});
+    controller->disconnect();
+    controller->connect(QStringLiteral("en"));
+    FakeCalendarClient::next(google->disconnects)(googleFailure(E::network));
+    EXPECT_EQ(controller->messageKey(), QStringLiteral("Dokończ logowanie w przeglądarce."));
+}
+
+TEST_F(ControllerTest, ListErrorKeepsWhatIsShownAndStartupErrorsLeaveItDisconnected) {
+    connectWith({calendar("me", true)});
+    const QList<AgendaEvent> today{event("a", clock.now())};
+    answerEvents(today);
+    controller->reloadCalendars();
+    EXPECT_TRUE(controller->loadingCalendars());
+    controller->reloadCalendars();
+    EXPECT_EQ(google->calendarRequests.size(), 1u) << "no second list fetch while one runs";
+    FakeCalendarClient::next(google->calendarRequests)(googleFailure(E::forbidden));
+    EXPECT_FALSE(controller->loadingCalendars());
+    EXPECT_EQ(controller->messageKey(), E(E::forbidden).messageKey());
+    EXPECT_EQ(controller->calendars().size(), 1);
+    EXPECT_EQ(controller->events(), today);
+
+    make();
+    controller->restore();
+    FakeCalendarClient::next(google->connectionChecks)(googleFailure(E::keychainStatus(5)));
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_EQ(controller->messageKey(), E::keychainStatus(5).messageKey());
+}
+
+TEST_F(ControllerTest, WithoutAUsableClientOnlyTheMessageChanges) {
+    make(false);
+    EXPECT_EQ(controller->state(), State::unconfigured);
+    controller->restore();
+    EXPECT_EQ(controller->messageKey(), E(E::notConfigured).messageKey());
+    controller->connect(QStringLiteral("en"));
+    controller->disconnect();
+    controller->tick(true, true);
+    EXPECT_EQ(controller->state(), State::unconfigured);
+    EXPECT_TRUE(signIns.empty());
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "ui/GoogleCalendarWindow.h"
+
+#include "FakeCalendarClient.h"
+#include "google/GoogleCalendarController.h"
+#include "support/FakeScheduler.h"
+#include "support/MemorySettingsStore.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+using namespace pallimar::fakes;
+using State = GoogleCalendarController::State;
+
+namespace {
+
+const QString selectionKey = QString::fromLatin1(GoogleCalendarController::selectionKey);
+
+GoogleCalendarEntry calendar(const QString& id, const QString& summary, bool primary = false) {
+    return GoogleCalendarEntry{id, summary, primary ? std::optional(true) : std::nullopt, std::nullopt,
+                               std::nullopt};
+}
+
+const QList<GoogleCalendarEntry> account{
+    calendar("me@example.com", "Anna Nowak", true),
+    calendar("team@group.calendar.google.com", "Team & projects"),
+    calendar("holidays@group.v.calendar.google.com", ""),
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    MemorySettingsStore store;
+    FakeCalendarClient* google = nullptr;
+    std::vector<std::shared_ptr<SignInRecord>> signIns;
+    std::unique_ptr<GoogleCalendarController> controller;
+    std::unique_ptr<GoogleCalendarWindow> window;
+    QString language = QStringLiteral("en");
+
+    // A controller in `state`; `connected` also lists `calendars`.
+    void make(State state, const QList<GoogleCalendarEntry>& calendars = account) {
+        window.reset();
+        const bool configured = state != State::unconfigured;
+        auto client = configured ? std::make_unique<FakeCalendarClient>() : nullptr;
+        google = client.get();
+        controller = std::make_unique<GoogleCalendarController>(
+            configured ? std::optional(GoogleOAuthConfiguration{"1-a.apps.googleusercontent.com", "s"})
+                       : std::nullopt,
+            std::move(client),
+            [this] {
+                signIns.push_back(std::make_shared<SignInRecord>());
+                return std::make_unique<FakeSignIn>(signIns.back());
+            },
+            GoogleCalendarController::Parts{store, clock, scheduler});
+        // Like the application: every change redraws the window and runs an update, which ticks.
+        controller->onChange = [this] {
+            if (window)
+                window->refresh();
+            controller->tick(true, false);
+        };
+        if (configured && state != State::restoring) {
+            controller->restore();
+            FakeCalendarClient::next(google->connectionChecks)(state == State::connected);
+            if (state == State::connected)
+                FakeCalendarClient::next(google->calendarRequests)(calendars);
+            else if (state == State::connecting)
+                controller->connect(QStringLiteral("en"));
+        }
+        ASSERT_EQ(controller->state(), state);
+        window = std::make_unique<GoogleCalendarWindow>(*controller, [this] { return language; });
+    }
+
+    QStringList checkedIDs() const {
+        QStringList ids;
+        for (const QCheckBox* box : window->boxes())
+            if (box->isChecked())
+                ids.append(box->objectName());
+        return ids;
+    }
+};
+
+TEST_F(WindowTest, ButtonsFollowTheControllerState) {
+    struct Case {
+        State state;
+        const char* connectTitle;
+        bool connectEnabled;
+        bool cancelShown;
+        bool listUsable; // reload and save
+        const char* status;
+    };
+    const QList<Case> cases{
+        {State::unconfigured, "Connect to Google", false, false, false, "No Google account connected."},
+        {State::disconnected, "Connect to Google", true, false, false, "No Google account connected."},
+        {State::restoring, "Connect to Google", false, false, false, "No Google account connected."},
+        {State::connecting, "Connect to Google", false, true, false, "Complete sign-in in your browser."},
+        {State::connected, "Disconnect Google account", true, false, true, "Connected to Google"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        make(c.state);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Google Calendar"));
+        EXPECT_EQ(window->findChild<QLabel*>("title")->text(), QStringLiteral("Today's events"));
+        EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8(c.status));
+        EXPECT_EQ(window->connectButton()->text(), QString::fromUtf8(c.connectTitle));
+        EXPECT_EQ(window->connectButton()->isEnabled(), c.connectEnabled);
+        EXPECT_EQ(window->cancelButton()->isHidden(), !c.cancelShown);
+        EXPECT_EQ(window->cancelButton()->text(), QStringLiteral("Cancel sign-in"));
+        EXPECT_EQ(window->reloadButton()->isEnabled(), c.listUsable);
+        EXPECT_EQ(window->saveButton()->isEnabled(), c.listUsable);
+        EXPECT_EQ(window->reloadButton()->text(), QStringLiteral("Reload calendar list"));
+        EXPECT_EQ(window->saveButton()->text(), QStringLiteral("Save selection"));
+    }
+
+    // Connected: the boxes are usable, reload and save wait while the list loads.
+    ASSERT_EQ(window->boxes().size(), 3);
+    EXPECT_TRUE(window->boxes()[0]->isEnabled());
+    controller->reloadCalendars();
+    EXPECT_FALSE(window->reloadButton()->isEnabled());
+    EXPECT_FALSE(window->saveButton()->isEnabled());
+    EXPECT_TRUE(window->boxes()[0]->isEnabled());
+
+    // A fetch that ends the connection keeps the list on show, but not for editing.
+    FakeCalendarClient::next(google->calendarRequests)(account);
+    FakeCalendarClient::next(google->eventRequests).done(googleFailure(GoogleCalendarError::reconnect));
+    ASSERT_EQ(window->boxes().size(), 3);
+    for (const QCheckBox* box : window->boxes())
+        EXPECT_FALSE(box->isEnabled());
+}
+
+TEST_F(WindowTest, UnsavedChoicesSurviveRefreshesThatKeepTheList) {
+    make(State::connected);
+    EXPECT_EQ(checkedIDs(), QStringList{"me@example.com"});
+    window->boxes()[0]->setChecked(false);
+    window->boxes()[1]->setChecked(true);
+    const QList<QCheckBox*> edited = window->boxes();
+
+    // Status and loading changes, and a list that comes back the same, leave the edit alone.
+    controller->reloadCalendars();
+    FakeCalendarClient::next(google->calendarRequests)(account);
+    FakeCalendarClient::next(google->eventRequests).done(QList<AgendaEvent>{});
+    EXPECT_EQ(window->boxes(), edited);
+    EXPECT_EQ(checkedIDs(), QStringList{"team@group.calendar.google.com"});
+
+    // A changed list replaces it with the saved selection.
+    controller->reloadCalendars();
+    FakeCalendarClient::next(google->calendarRequests)(account.mid(0, 2));
+    EXPECT_NE(window->boxes(), edited);
+    EXPECT_EQ(checkedIDs(), QStringList{"me@example.com"});
+}
+
+TEST_F(WindowTest, ListRowsAndHeight) {
+    struct Case {
+        int calendars;
+        int height;
+    };
+    for (const Case& c : QList<Case>{{0, 194}, {6, 194}, {7, 222}}) {
+        SCOPED_TRACE(c.calendars);
+        QList<GoogleCalendarEntry> list;
+        for (int i = 0; i < c.calendars; ++i)
+            list.append(calendar(QStringLiteral("c%1").arg(i), QStringLiteral("Calendar %1").arg(i)));
+        make(State::connected, list);
+        EXPECT_EQ(window->list()->widget()->size(), QSize(468, c.height));
+        ASSERT_EQ(window->boxes().size(), c.calendars);
+        for (int i = 0; i < c.calendars; ++i)
+            EXPECT_EQ(window->boxes()[i]->geometry(), QRect(12, 4 + 30 * i, 444, 26));
+    }
+    // Titles are shown as written, and a calendar without a summary under its ID.
+    make(State::connected);
+    EXPECT_EQ(window->boxes()[1]->text(), QStringLiteral("Team && projects"));
+    EXPECT_EQ(window->boxes()[2]->text(), QStringLiteral("holidays@group.v.calendar.google.com"));
+}
+
+TEST_F(WindowTest, LayoutMatchesTheDesignInTopLeftCoordinates) {
+    make(State::connecting);
+    EXPECT_EQ(window->size(), QSize(540, 495));
+    const QList<std::pair<QWidget*, QRect>> frames{
+        {window->findChild<QLabel*>("title"), QRect(24, 27, 492, 25)},
+        {window->statusLabel(), QRect(24, 62, 492, 50)},
+        {window->findChild<QLabel*>("description"), QRect(24, 116, 492, 54)},
+        {window->connectButton(), QRect(20, 179, 235, 32)},
+        {window->cancelButton(), QRect(263, 179, 252, 32)},
+        {window->list(), QRect(24, 227, 492, 196)},
+        {window->reloadButton(), QRect(20, 443, 230, 32)},
+        {window->saveButton(), QRect(271, 443, 248, 32)},
+    };
+    for (const auto& [widget, expected] : frames)
+        EXPECT_EQ(widget->geometry(), expected) << widget->objectName().toStdString();
+}
+
+TEST_F(WindowTest, ButtonsDriveTheController) {
+    make(State::disconnected);
+    window->present();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(google->calendarRequests.empty()) << "no request while not connected";
+
+    language = QStringLiteral("fr");
+    window->connectButton()->click();
+    ASSERT_EQ(signIns.size(), 1u);
+    EXPECT_EQ(signIns[0]->language, QStringLiteral("fr"));
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("Terminez la connexion dans votre navigateur."));
+    EXPECT_FALSE(window->cancelButton()->isHidden());
+    window->cancelButton()->click();
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_TRUE(window->cancelButton()->isHidden());
+
+    make(State::connected);
+    window->present();
+    EXPECT_EQ(google->calendarRequests.size(), 1u) << "opening asks for a fresh list";
+    FakeCalendarClient::next(google->calendarRequests)(account);
+    window->reloadButton()->click();
+    EXPECT_EQ(google->calendarRequests.size(), 1u);
+    FakeCalendarClient::next(google->calendarRequests)(account);
+
+    for (QCheckBox* box : window->boxes())
+        box->setChecked(false);
+    window->saveButton()->click();
+    EXPECT_EQ(store.stringList(selectionKey), QStringList{});
+    EXPECT_FALSE(window->isVisible());
+
+    window->present();
+    window->connectButton()->click();
+    EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_TRUE(window->boxes().isEmpty());
+}
+
+// Renders the window in three states; with PALLIMAR_SCREENSHOTS set to a folder, keeps the pictures.
+TEST_F(WindowTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("PALLIMAR_SCREENSHOTS");
+    const auto shoot = [&](const char* name) {
+        const QPixmap picture = window->grab();
+        EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(540, 495));
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(picture.save(QDir(folder).filePath(QString::fromLatin1(name) + ".png")));
+        }
+    };
+    make(State::disconnected);
+    shoot("calendar-window-disconnected");
+    make(State::connecting);
+    shoot("calendar-window-connecting");
+    QList<GoogleCalendarEntry> many = account;
+    for (int i = 1; i <= 5; ++i)
+        many.append(calendar(QStringLiteral("extra%1").arg(i), QStringLiteral("Shared calendar %1").arg(i)));
+    make(State::connected, many);
+    shoot("calendar-window-connected");
+}
+
+} // namespace
