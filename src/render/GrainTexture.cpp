@@ -3,6 +3,7 @@
 #include "l10n/Translation.h"
 
 #include <QHash>
+#include <QImageReader>
 
 namespace pallimar {
 
@@ -21,8 +22,12 @@ Result<QImage> grainTexture(const Resources& resources, const QString& name, con
     static QHash<QString, QImage> decoded;
     if (const auto found = decoded.constFind(*path); found != decoded.constEnd())
         return *found;
+    // Read as PNG without guessing the format from the content: guessing loads every image format
+    // plugin installed (several ms at the start of an export) for a file that is always a PNG.
+    QImageReader reader(*path, "png");
+    reader.setAutoDetectImageFormat(false);
     QImage image;
-    if (!image.load(*path, "PNG"))
+    if (!reader.read(&image))
         return std::unexpected(textureMissingError(language));
     if (image.size() != QSize(grainTileSize, grainTileSize))
         image = image.scaled(grainTileSize, grainTileSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

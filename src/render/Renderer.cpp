@@ -9,6 +9,10 @@
 
 #include <QPainter>
 
+#include <new>
+#include <system_error>
+#include <thread>
+
 namespace pallimar {
 
 namespace {
@@ -24,9 +28,13 @@ QTransform canvasMapping(int width, int height) {
         .scale(scale, scale);
 }
 
-} // namespace
+// The pixels that need no fonts: the bitmap with its background and grain, and the ink for the text.
+struct Backdrop {
+    QImage image;
+    QColor ink;
+};
 
-Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
+Result<Backdrop> paintBackdrop(const WallpaperRequest& request, const Resources& resources, QDate day) {
     QImage grain;
     if (request.grainEnabled) {
         Result<QImage> loaded = grainTexture(resources, request.texture, request.language);
@@ -34,25 +42,56 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
             return std::unexpected(loaded.error());
         grain = std::move(*loaded);
     }
-    QImage image = newBitmap(request.width, request.height);
-    if (image.isNull())
+    Backdrop backdrop{newBitmap(request.width, request.height), {}};
+    if (backdrop.image.isNull())
         return std::unexpected(rendererError());
+    QPainter painter(&backdrop.image);
+    if (!painter.isActive())
+        return std::unexpected(rendererError());
+    backdrop.ink = paintBackground(painter, backdrop.image,
+                                   {day.month(), request.palette, request.appearance, request.gradient});
+    if (request.grainEnabled)
+        paintGrain(painter, grain, request.appearance);
+    painter.end(); // before the image moves out
+    return backdrop;
+}
 
+} // namespace
+
+Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
     const QDate day = request.date.toTimeZone(request.timeZone).date();
+    // The backdrop is painted on a second thread while this one lays out the text: the first layout
+    // of a process loads the font database and the fonts, about as long as the backdrop takes.
+    // Fonts stay on this thread, whose font caches then serve the text painting below.
+    Result<Backdrop> backdrop = std::unexpected(rendererError());
+    const auto paint = [&] {
+        try {
+            backdrop = paintBackdrop(request, resources, day);
+        } catch (const std::bad_alloc&) {
+            backdrop = std::unexpected(rendererError());
+        }
+    };
+    std::jthread backdropThread; // joins on every way out, an exception from the layout included
+    try {
+        backdropThread = std::jthread(paint);
+    } catch (const std::system_error&) {
+        paint();
+    }
     const Scene scene =
         layoutWallpaper(LayoutInput{day, request.highlight, request.language, request.fourthContent,
                                     request.customText, request.events, request.timeZone});
-    QPainter painter(&image);
+    if (backdropThread.joinable())
+        backdropThread.join();
+    if (!backdrop)
+        return std::unexpected(backdrop.error());
+
+    QPainter painter(&backdrop->image);
     if (!painter.isActive())
         return std::unexpected(rendererError());
-    const QColor ink =
-        paintBackground(painter, image, {day.month(), request.palette, request.appearance, request.gradient});
-    if (request.grainEnabled)
-        paintGrain(painter, grain, request.appearance);
     painter.setTransform(canvasMapping(request.width, request.height));
-    paintScene(painter, scene, ink);
+    paintScene(painter, scene, backdrop->ink);
     painter.end();
-    return image;
+    return std::move(backdrop->image);
 }
 
 Result<QByteArray> render(const WallpaperRequest& request, const Resources& resources) {
