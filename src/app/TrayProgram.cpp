@@ -19,6 +19,14 @@
 namespace pallimar {
 
 int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
+    // Without a display Qt aborts with a message about platform plugins; say what is really missing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        QTextStream(stderr)
+            << "pallimar: no desktop session to run in (DISPLAY and WAYLAND_DISPLAY are unset); "
+               "--export renders a wallpaper without one, see --help\n";
+        return 2;
+    }
     QApplication application(argc, argv);
     // A tray program: closing a dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

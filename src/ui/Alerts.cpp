@@ -17,7 +17,8 @@ std::unique_ptr<QMessageBox> alert(const QString& message, const QString& inform
     // The message reads as the alert's heading, as in the custom-text editor.
     box->setTextFormat(Qt::RichText);
     box->setText(QStringLiteral("<b>%1</b>").arg(message.toHtmlEscaped()));
-    box->setInformativeText(information);
+    // Qt guesses whether an informative text is markup; an error description must show as written.
+    box->setInformativeText(QStringLiteral("<p>%1</p>").arg(information.toHtmlEscaped()));
     return box;
 }
 

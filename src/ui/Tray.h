@@ -3,7 +3,6 @@
 #include "system/LoginItem.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>

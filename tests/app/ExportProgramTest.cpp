@@ -66,6 +66,17 @@ TEST(ExportProgram, InvalidDateSpeaksTheResolvedLanguageAndExitsWithOne) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// Without a display the tray program cannot start: a clear message and status 2, never Qt's abort.
+TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
+    fakes::TempHome home;
+    Exit exit = runPallimar({QStringLiteral("--help")});
+    EXPECT_EQ(exit.status, 0);
+    exit = runPallimar({});
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_TRUE(exit.errors.startsWith("pallimar: no desktop session")) << exit.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
+}
+
 TEST(ExportCommand, RendersTheFixedExportWallpaper) {
     const QDateTime midnight(QDate(2026, 12, 16), QTime(0, 0), QTimeZone("Europe/Warsaw"));
     const WallpaperRequest request =

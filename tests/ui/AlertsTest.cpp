@@ -20,7 +20,7 @@ TEST(Alerts, MoveAlertSpeaksOfAPermanentLocation) {
     const auto english = makeMoveAlert(QStringLiteral("en"));
     EXPECT_EQ(english->text(), QStringLiteral("<b>Move the app to a permanent location</b>"));
     EXPECT_EQ(english->informativeText(),
-              QStringLiteral("Copy the app to a folder on your own disk, then open it from there."));
+              QStringLiteral("<p>Copy the app to a folder on your own disk, then open it from there.</p>"));
     EXPECT_EQ(buttonTitles(*english), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(makeMoveAlert(QStringLiteral("pl"))->text(),
               QStringLiteral("<b>Przenieś aplikację w stałe miejsce</b>"));
@@ -45,11 +45,14 @@ TEST(Alerts, LoginQuestionOffersYesFirst) {
 }
 
 TEST(Alerts, ErrorDetailsShowTheErrorOrThatThereIsNone) {
-    const auto failed = makeErrorDetails(QStringLiteral("No screens"), QStringLiteral("en"));
+    // Whatever the description holds is shown as text, never as markup.
+    const auto failed =
+        makeErrorDetails(QStringLiteral("<img src=\"/etc/x\"> & <b>no</b>"), QStringLiteral("en"));
     EXPECT_EQ(failed->text(), QStringLiteral("<b>Could not set wallpaper</b>"));
-    EXPECT_EQ(failed->informativeText(), QStringLiteral("No screens"));
+    EXPECT_EQ(failed->informativeText(),
+              QStringLiteral("<p>&lt;img src=&quot;/etc/x&quot;&gt; &amp; &lt;b&gt;no&lt;/b&gt;</p>"));
     EXPECT_EQ(makeErrorDetails(std::nullopt, QStringLiteral("fr"))->informativeText(),
-              QStringLiteral("Aucune erreur"));
+              QStringLiteral("<p>Aucune erreur</p>"));
 }
 
 } // namespace

@@ -222,6 +222,11 @@ TEST_F(TrayTest, TextModeShowsTheCustomTextOnTheItem) {
     EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
     EXPECT_EQ(status->toolTip(), QStringLiteral("Pallimar"));
 
+    // An icon that went missing is set again, though the mode did not change.
+    status->setIcon(QIcon());
+    tray->refreshStatusTitle();
+    EXPECT_FALSE(status->icon().isNull());
+
     choose(QStringLiteral("Show text in menu bar"));
     editorAnswer = QString(); // Clear
     choose(QStringLiteral("Custom text…"));
