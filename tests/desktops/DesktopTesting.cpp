@@ -1,6 +1,7 @@
 #include "DesktopTesting.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPainter>
@@ -73,6 +74,14 @@ QString writeQuadrants(const QString& folder, const QString& name, QSize size, c
                    << ", the picture has " << want.name().toStdString();
     }
     return ::testing::AssertionSuccess();
+}
+
+void prepareForSleep(QDBusConnection bus, bool sleeping) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << sleeping;
+    EXPECT_TRUE(bus.send(signal)) << "PrepareForSleep not sent";
 }
 
 } // namespace pallimar::fakes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDBusConnection>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -34,5 +35,8 @@ QString writeQuadrants(const QString& folder, const QString& name, QSize size, c
 
 // Whether the screenshot shows the four quadrants inside `area`, sampled near each middle.
 ::testing::AssertionResult showsQuadrants(const QImage& screenshot, QRect area, const QList<QColor>& colors);
+
+// Sends logind's PrepareForSleep(sleeping) on `bus`, which must own org.freedesktop.login1.
+void prepareForSleep(QDBusConnection bus, bool sleeping);
 
 } // namespace pallimar::fakes

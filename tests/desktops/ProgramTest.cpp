@@ -2,7 +2,6 @@
 #include "RunningProgram.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +14,8 @@
 // logind on a private system bus.
 namespace pallimar {
 namespace {
+
+using fakes::prepareForSleep;
 
 using fakes::grabRootWindow;
 using fakes::RunningProgram;
@@ -29,14 +30,6 @@ const QString foreign = QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.
 
 ::testing::AssertionResult screenShows(const QString& file) {
     return fakes::shows(grabRootWindow(), QRect(0, 0, 1600, 1000), file);
-}
-
-void prepareForSleep(QDBusConnection bus, bool sleeping) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
-    signal << sleeping;
-    ASSERT_TRUE(bus.send(signal));
 }
 
 TEST(ProgramTest, KeepsItsWallpaperOnScreen) {

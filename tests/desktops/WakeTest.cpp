@@ -3,7 +3,6 @@
 #include "app/linux/LinuxSystemEvents.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -13,13 +12,7 @@
 namespace pallimar {
 namespace {
 
-void prepareForSleep(QDBusConnection bus, bool sleeping) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
-    signal << sleeping;
-    ASSERT_TRUE(bus.send(signal));
-}
+using fakes::prepareForSleep;
 
 TEST(WakeTest, WakeIsReportedWhenLogindSaysSleepIsOver) {
     QDBusConnection logind =

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "google/GoogleCalendarClient.h"
+#include "google/GoogleCalendarController.h"
 #include "google/GoogleSignIn.h"
+#include "support/FakeScheduler.h"
+#include "support/MemorySettingsStore.h"
 
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace pallimar::fakes {
 
@@ -72,6 +76,29 @@ public:
 
 private:
     std::shared_ptr<SignInRecord> record_;
+};
+
+// A controller on fakes and virtual time: the client and every browser sign-in wait for the test.
+struct ControllerOnFakes {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    MemorySettingsStore store;
+    FakeCalendarClient* google = nullptr; // owned by the controller; null when unconfigured
+    std::vector<std::shared_ptr<SignInRecord>> signIns;
+
+    // Without a configuration the controller has no client, as in a build without a Google client.
+    std::unique_ptr<GoogleCalendarController>
+    makeController(std::optional<GoogleOAuthConfiguration> configuration) {
+        auto client = configuration ? std::make_unique<FakeCalendarClient>() : nullptr;
+        google = client.get();
+        return std::make_unique<GoogleCalendarController>(
+            std::move(configuration), std::move(client),
+            [this] {
+                signIns.push_back(std::make_shared<SignInRecord>());
+                return std::make_unique<FakeSignIn>(signIns.back());
+            },
+            GoogleCalendarController::Parts{store, clock, scheduler});
+    }
 };
 
 } // namespace pallimar::fakes

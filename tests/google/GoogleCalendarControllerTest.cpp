@@ -1,8 +1,6 @@
 #include "google/GoogleCalendarController.h"
 
 #include "FakeCalendarClient.h"
-#include "support/FakeScheduler.h"
-#include "support/MemorySettingsStore.h"
 
 #include <QJsonArray>
 
@@ -37,13 +35,8 @@ QSet<QString> ids(std::initializer_list<const char*> list) {
     return set;
 }
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test, protected ControllerOnFakes {
 protected:
-    FakeClock clock;
-    FakeScheduler scheduler{clock};
-    MemorySettingsStore store;
-    FakeCalendarClient* google = nullptr;
-    std::vector<std::shared_ptr<SignInRecord>> signIns;
     std::unique_ptr<GoogleCalendarController> controller;
     int changes = 0;
     // The events as every change left them.
@@ -52,15 +45,7 @@ protected:
     bool eventsShown = true;
 
     void make(bool configured = true) {
-        auto client = configured ? std::make_unique<FakeCalendarClient>() : nullptr;
-        google = client.get();
-        controller = std::make_unique<GoogleCalendarController>(
-            configured ? std::optional(configuration) : std::nullopt, std::move(client),
-            [this] {
-                signIns.push_back(std::make_shared<SignInRecord>());
-                return std::make_unique<FakeSignIn>(signIns.back());
-            },
-            GoogleCalendarController::Parts{store, clock, scheduler});
+        controller = makeController(configured ? std::optional(configuration) : std::nullopt);
         controller->onChange = [this] {
             ++changes;
             shown.append(controller->events());

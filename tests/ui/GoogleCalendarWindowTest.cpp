@@ -1,9 +1,6 @@
 #include "ui/GoogleCalendarWindow.h"
 
 #include "FakeCalendarClient.h"
-#include "google/GoogleCalendarController.h"
-#include "support/FakeScheduler.h"
-#include "support/MemorySettingsStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,13 +29,8 @@ const QList<GoogleCalendarEntry> account{
     calendar("holidays@group.v.calendar.google.com", ""),
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test, protected ControllerOnFakes {
 protected:
-    FakeClock clock;
-    FakeScheduler scheduler{clock};
-    MemorySettingsStore store;
-    FakeCalendarClient* google = nullptr;
-    std::vector<std::shared_ptr<SignInRecord>> signIns;
     std::unique_ptr<GoogleCalendarController> controller;
     std::unique_ptr<GoogleCalendarWindow> window;
     QString language = QStringLiteral("en");
@@ -47,17 +39,9 @@ protected:
     void make(State state, const QList<GoogleCalendarEntry>& calendars = account) {
         window.reset();
         const bool configured = state != State::unconfigured;
-        auto client = configured ? std::make_unique<FakeCalendarClient>() : nullptr;
-        google = client.get();
-        controller = std::make_unique<GoogleCalendarController>(
+        controller = makeController(
             configured ? std::optional(GoogleOAuthConfiguration{"1-a.apps.googleusercontent.com", "s"})
-                       : std::nullopt,
-            std::move(client),
-            [this] {
-                signIns.push_back(std::make_shared<SignInRecord>());
-                return std::make_unique<FakeSignIn>(signIns.back());
-            },
-            GoogleCalendarController::Parts{store, clock, scheduler});
+                       : std::nullopt);
         // Like the application: every change redraws the window and runs an update, which ticks.
         controller->onChange = [this] {
             if (window)
