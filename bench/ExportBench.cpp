@@ -5,6 +5,7 @@
 // Usage: bench_export [RUNS]                 everything, median of RUNS (default 7)
 //        bench_export --process W H OUTPUT   one export-like process at W x H (used by the above)
 
+#include "app/ExportCommand.h"
 #include "core/Resources.h"
 #include "render/Background.h"
 #include "render/Bitmap.h"
@@ -87,19 +88,13 @@ Cost median(const std::vector<Cost>& costs) {
     return {median(wall), median(cpu)};
 }
 
-// The export's wallpaper: vivid, seasonal, strong gradient, grain, filled highlight, no custom text.
+// The export's own wallpaper (vivid, seasonal, its fixed options), at another size.
 WallpaperRequest exportLike(int width, int height) {
-    WallpaperRequest request;
-    request.date = QDateTime(QDate(2026, 12, 16), QTime(0, 0), QTimeZone::systemTimeZone());
+    const QDateTime midnight(QDate(2026, 12, 16), QTime(0, 0), QTimeZone::systemTimeZone());
+    WallpaperRequest request = wallpaperRequest(
+        ExportRequest{midnight, Appearance::Vivid, QStringLiteral("seasonal"), QStringLiteral("en")});
     request.width = width;
     request.height = height;
-    request.gradient = true;
-    request.palette = QStringLiteral("seasonal");
-    request.appearance = Appearance::Vivid;
-    request.grainEnabled = true;
-    request.highlight = Highlight::Filled;
-    request.language = QStringLiteral("en");
-    request.fourthContent = FourthColumnContent::text;
     return request;
 }
 

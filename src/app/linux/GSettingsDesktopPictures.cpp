@@ -3,13 +3,13 @@
 
 #include "app/linux/GSettingsDesktopPictures.h"
 
+#include "app/Folders.h"
 #include "app/linux/ScreenComposite.h"
 #include "render/PngEncoder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <memory>
@@ -173,9 +173,9 @@ Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& sc
     if (!encoded)
         return std::unexpected(encoded.error());
     const QByteArray& png = *encoded;
-    if (!QDir().mkpath(compositeFolder_))
-        return std::unexpected(settingsError(QStringLiteral("cannot create %1").arg(compositeFolder_)));
-    QFile::setPermissions(compositeFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The composite shows the same private event titles as the screens' own files.
+    if (Status folder = ensurePrivateFolder(compositeFolder_); !folder)
+        return std::unexpected(folder.error());
     const QString path =
         QDir(compositeFolder_)
             .filePath(compositePrefix +
@@ -183,10 +183,8 @@ Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& sc
                       QStringLiteral(".png"));
     if (QFile::exists(path))
         return path;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit())
-        return std::unexpected(
-            settingsError(QStringLiteral("cannot write %1: %2").arg(path, out.errorString())));
+    if (Status written = writePrivateFile(path, png); !written)
+        return std::unexpected(written.error());
     return path;
 }
 
