@@ -26,15 +26,15 @@ constexpr double longestLifetimeSeconds = 1e9;
 
 const QString maxResults = QStringLiteral("250");
 
-QString encoded(const QString& text) {
+// A calendar identifier as one path segment: "@", "#" and "/" must not reach the URL as they are.
+QString pathSegment(const QString& text) {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding());
 }
 
 QUrl apiURL(const QUrl& base, const QString& path, const GoogleCalendarService::Query& query) {
     QByteArray url = base.toEncoded() + path.toUtf8();
-    for (qsizetype i = 0; i < query.size(); ++i)
-        url += (i == 0 ? "?" : "&") + encoded(query[i].first).toLatin1() + '=' +
-               encoded(query[i].second).toLatin1();
+    if (!query.isEmpty())
+        url += '?' + googleQuery(query);
     return QUrl::fromEncoded(url, QUrl::StrictMode);
 }
 
@@ -375,7 +375,7 @@ void GoogleCalendarService::readNextCalendar(const std::shared_ptr<EventsListing
          QStringLiteral(
              "nextPageToken,items(id,iCalUID,summary,status,start,end,attendees(self,responseStatus))")},
     };
-    readPages<GoogleEventPayload>(QStringLiteral("calendars/") + encoded(id) + QStringLiteral("/events"),
+    readPages<GoogleEventPayload>(QStringLiteral("calendars/") + pathSegment(id) + QStringLiteral("/events"),
                                   query, googleEventPage,
                                   [this, listing, id](GoogleResult<QList<GoogleEventPayload>> payloads) {
                                       if (!payloads)

@@ -20,22 +20,6 @@ QString base64Url(const QByteArray& bytes) {
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// Everything outside the unreserved set, in upper-case hexadecimal: one rule for the URL's query and
-// for form bodies, so "+" never stands for a space.
-QByteArray percentEncoded(const QString& text) {
-    return text.toUtf8().toPercentEncoding();
-}
-
-QByteArray joinedPairs(const QList<QPair<QString, QString>>& pairs) {
-    QByteArray joined;
-    for (const auto& [name, value] : pairs) {
-        if (!joined.isEmpty())
-            joined += '&';
-        joined += percentEncoded(name) + '=' + percentEncoded(value);
-    }
-    return joined;
-}
-
 GoogleFormFields withSecret(GoogleFormFields fields, const GoogleOAuthConfiguration& configuration) {
     if (configuration.clientSecret && !configuration.clientSecret->isEmpty())
         fields[QStringLiteral("client_secret")] = *configuration.clientSecret;
@@ -106,7 +90,7 @@ QString codeChallenge(const QString& verifier) {
 
 QUrl googleAuthorizationURL(const GoogleOAuthConfiguration& configuration, const QString& redirectURI,
                             const QString& state, const QString& challenge) {
-    const QByteArray query = joinedPairs({
+    const QByteArray query = googleQuery({
         {QStringLiteral("client_id"), configuration.clientID},
         {QStringLiteral("redirect_uri"), redirectURI},
         {QStringLiteral("response_type"), QStringLiteral("code")},
@@ -122,11 +106,21 @@ QUrl googleAuthorizationURL(const GoogleOAuthConfiguration& configuration, const
     return url;
 }
 
+QByteArray googleQuery(const QList<std::pair<QString, QString>>& pairs) {
+    QByteArray joined;
+    for (const auto& [name, value] : pairs) {
+        if (!joined.isEmpty())
+            joined += '&';
+        joined += name.toUtf8().toPercentEncoding() + '=' + value.toUtf8().toPercentEncoding();
+    }
+    return joined;
+}
+
 QByteArray googleFormBody(const GoogleFormFields& fields) {
     // UTF-8 byte order is code-point order; QString's own order compares UTF-16 units.
-    QList<QPair<QString, QString>> pairs(fields.begin(), fields.end());
+    QList<std::pair<QString, QString>> pairs(fields.begin(), fields.end());
     std::ranges::sort(pairs, {}, [](const auto& pair) { return pair.first.toUtf8(); });
-    return joinedPairs(pairs);
+    return googleQuery(pairs);
 }
 
 GoogleFormFields googleCodeExchangeFields(const GoogleOAuthConfiguration& configuration,

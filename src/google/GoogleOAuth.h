@@ -33,6 +33,10 @@ QString codeChallenge(const QString& verifier);
 QUrl googleAuthorizationURL(const GoogleOAuthConfiguration& configuration, const QString& redirectURI,
                             const QString& state, const QString& challenge);
 
+// Name=value pairs in the given order, joined by "&", with every byte outside A-Z a-z 0-9 "-._~"
+// percent-encoded: one rule for URL queries and form bodies, so "+" never stands for a space.
+QByteArray googleQuery(const QList<std::pair<QString, QString>>& pairs);
+
 // Form fields by name; the body lists them in code-point order of their names.
 using GoogleFormFields = std::map<QString, QString>;
 // application/x-www-form-urlencoded with every byte outside A-Z a-z 0-9 "-._~" percent-encoded, so a
