@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
 
 namespace pallimar {
 
@@ -18,8 +19,11 @@ Result<QImage> grainTexture(const Resources& resources, const QString& name, con
         resources.file(name, QStringLiteral("png"), QStringLiteral("textures"));
     if (!path)
         return std::unexpected(textureMissingError(language));
-    // Every screen of every update draws the same tile: decode and prepare it once.
+    // Every screen of every update draws the same tile: decode and prepare it once. Rendering reads it
+    // on a worker thread, so the cache is locked.
+    static QMutex lock;
     static QHash<QString, QImage> decoded;
+    const QMutexLocker locked(&lock);
     if (const auto found = decoded.constFind(*path); found != decoded.constEnd())
         return *found;
     // Read as PNG without guessing the format from the content: guessing loads every image format
