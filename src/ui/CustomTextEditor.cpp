@@ -108,6 +108,10 @@ CustomTextEditor::CustomTextEditor(const QString& text, const QString& language,
     information->setWordWrap(true);
 
     field_->setPlaceholderText(pallimar::tr(QStringLiteral("Twój tekst…"), language));
+    // Read out as the dialog's message, with its explanation; the counter follows it.
+    message->setBuddy(field_);
+    field_->setAccessibleName(message->text());
+    field_->setAccessibleDescription(information->text());
     field_->setMinimumWidth(340);
     // A little smaller than the body text (11 against 13 points on a desktop with 13-point text).
     QFont small = counter_->font();

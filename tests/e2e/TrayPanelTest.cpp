@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +124,19 @@ protected:
         launch(program);
         ASSERT_TRUE(waitUntil([&] { return (item = registeredItem(bus)).has_value(); }, 60s))
             << "the program never registered a tray item";
+    }
+
+    // A panel with a tray, started now and stopped when the result goes.
+    static std::unique_ptr<QProcess, void (*)(QProcess*)> startPanel() {
+        std::unique_ptr<QProcess, void (*)(QProcess*)> panel(new QProcess, [](QProcess* process) {
+            process->closeWriteChannel(); // ends `cat`, and with it the panel
+            process->waitForFinished(15000);
+            delete process;
+        });
+        panel->setProcessChannelMode(QProcess::ForwardedChannels);
+        panel->start(QStringLiteral(PALLIMAR_WITH_PANEL), {QStringLiteral("cat")});
+        panel->waitForStarted(10000);
+        return panel;
     }
 
     // Starts the program again while it runs: that copy must end at once, successfully.
@@ -302,18 +314,17 @@ TEST_F(LateOrNoPanel, TheItemAppearsWhenThePanelStartsLaterAndNoWindowOpens) {
         waitUntil([&] { return (picture = desktopPicture()).contains(QLatin1String("/Orvelle/")); }, 60s));
 
     // The panel comes after the program, as when an autostart wins the race against it.
-    QProcess panel;
-    panel.setProcessChannelMode(QProcess::ForwardedChannels);
-    panel.start(QStringLiteral(PALLIMAR_WITH_PANEL), {QStringLiteral("cat")});
-    ASSERT_TRUE(panel.waitForStarted(10000));
-    const auto stopPanel = qScopeGuard([&] {
-        panel.closeWriteChannel(); // ends `cat`, and so the panel
-        panel.waitForFinished(15000);
-    });
+    auto panel = startPanel();
     ASSERT_TRUE(waitUntil([&] { return (item = registeredItem(bus)).has_value(); }, 30s))
         << "the item never reached the panel that started later";
     EXPECT_NE(menuItem(QStringLiteral("Palette de couleurs")), nullptr);
     EXPECT_NE(menuItem(QStringLiteral("Quitter jusqu’à la prochaine connexion")), nullptr);
+    // Exclusive choices are radio items; settings that are on or off are check marks.
+    ASSERT_NE(menuItem(QStringLiteral("Français")), nullptr);
+    EXPECT_EQ(menuItem(QStringLiteral("Français"))->properties.value(QStringLiteral("toggle-type")),
+              QStringLiteral("radio"));
+    EXPECT_EQ(menuItem(QStringLiteral("Grain"))->properties.value(QStringLiteral("toggle-type")),
+              QStringLiteral("checkmark"));
     // A tray came in time: no window opens by itself.
     EXPECT_TRUE(pallimarWindow(14s).isEmpty());
 
@@ -322,6 +333,13 @@ TEST_F(LateOrNoPanel, TheItemAppearsWhenThePanelStartsLaterAndNoWindowOpens) {
     const QString window = pallimarWindow(20s);
     ASSERT_FALSE(window.isEmpty()) << "a second launch showed no window";
     keepWindowScreenshot(window, QStringLiteral("window-with-tray-fr"));
+
+    // The panel restarts: the item comes back into the new one.
+    panel.reset();
+    ASSERT_TRUE(waitUntil([&] { return !registeredItem(bus).has_value(); }, 20s));
+    panel = startPanel();
+    EXPECT_TRUE(waitUntil([&] { return registeredItem(bus).has_value(); }, 30s))
+        << "the item never came back after the panel restarted";
 }
 
 TEST_F(LateOrNoPanel, WithoutATrayTheWindowOpensAndItsChoicesReachTheDesktop) {

@@ -20,6 +20,7 @@ TEST(CustomTextEditor, ShowsTheStoredTextAndCountsCharactersInTheLanguage) {
     EXPECT_EQ(editor.field()->placeholderText(), QStringLiteral("Your text…"));
     EXPECT_TRUE(editor.saveButton()->isDefault());
     EXPECT_EQ(editor.clearButton()->text(), QStringLiteral("Clear"));
+    EXPECT_EQ(editor.field()->accessibleName(), QStringLiteral("Your text"));
 
     CustomTextEditor polish(QString(), QStringLiteral("pl"));
     EXPECT_EQ(polish.counter()->text(), QStringLiteral("0 / 25 znaków"));
