@@ -64,6 +64,26 @@ TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
             << library << " was loaded";
 }
 
+// The export reads Inter's folder alone unless the user chose a fontconfig configuration; either way the
+// picture is the same, byte for byte.
+TEST(ExportProgram, DrawsTheSamePictureWithTheSystemsWholeFontConfiguration) {
+    fakes::TempHome home;
+    const QDir dir(home.path());
+    const auto exportTo = [&](const QString& name, const QStringList& environment) {
+        const Exit exit =
+            runPallimar({QStringLiteral("--export"), QStringLiteral("2026-02-14"), dir.filePath(name)},
+                        QStringLiteral("pl_PL.UTF-8"), environment);
+        EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray narrowed = exportTo(QStringLiteral("narrowed.png"), {});
+    const QByteArray whole =
+        exportTo(QStringLiteral("whole.png"), {QStringLiteral("FONTCONFIG_FILE=/etc/fonts/fonts.conf")});
+    ASSERT_FALSE(narrowed.isEmpty());
+    EXPECT_TRUE(narrowed == whole);
+}
+
 // The invalid-date message follows "languageMode", else the system's language; nothing is written.
 TEST(ExportProgram, InvalidDateSpeaksTheResolvedLanguageAndExitsWithOne) {
     fakes::TempHome home;
