@@ -3,7 +3,9 @@
 #include "google/GoogleKeychainStore.h"
 
 #include "EventLoop.h"
+#include "ScriptedTransport.h"
 #include "core/QtScheduler.h"
+#include "google/GoogleCalendarService.h"
 #include "support/FakeScheduler.h"
 #include "support/LogCapture.h"
 
@@ -177,6 +179,29 @@ TEST_F(SecretService, AnItemThatIsNotOurFormAsksForANewSignIn) {
         ASSERT_TRUE(processEventsUntil([&] { return written; }));
         EXPECT_EQ(load(store), Loaded(googleFailure(GoogleCalendarError::reconnect))) << stored;
     }
+}
+
+// Nothing in such an item can be revoked, but a disconnect must not leave it behind.
+TEST_F(SecretService, DisconnectDeletesAnItemThatCannotBeRead) {
+    const QString client = clientID("unreadable");
+    auto store = std::make_unique<GoogleKeychainStore>(bundle, client, scheduler);
+    GoogleKeychainStore* item = store.get();
+    auto job = new QKeychain::WritePasswordJob(item->service());
+    job->setKey(item->account());
+    job->setTextData(QStringLiteral("{\"clientID\":"));
+    bool written = false;
+    QObject::connect(job, &QKeychain::Job::finished, [&] { written = true; });
+    job->start();
+    ASSERT_TRUE(processEventsUntil([&] { return written; }));
+
+    FakeClock clock;
+    auto transport = std::make_unique<ScriptedTransport>();
+    const ScriptedTransport* requests = transport.get();
+    GoogleCalendarService service(GoogleOAuthConfiguration{client, QStringLiteral("secret")},
+                                  std::move(store), std::move(transport), clock);
+    EXPECT_EQ(await<Done>([&](auto done) { service.disconnect(done); }), Done());
+    EXPECT_EQ(lookUp(*item), "");
+    EXPECT_TRUE(requests->sent.isEmpty()) << "no token to revoke";
 }
 
 TEST_F(SecretService, AHangingKeyringEndsOnSchedulerTimeAndItsLateAnswerIsDropped) {

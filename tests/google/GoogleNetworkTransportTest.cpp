@@ -170,6 +170,17 @@ TEST_F(TransportTest, UnreachableHostIsANetworkFailure) {
     EXPECT_EQ(failureOf(exchange(request)), Kind::network);
 }
 
+// Qt reports a body it cannot inflate as a failed transfer with the server's status; the answer was
+// lost on the way, so it is a network failure, not an unreadable answer from Google.
+TEST_F(TransportTest, CorruptCompressedBodyIsANetworkFailure) {
+    for (const char* encoding : {"gzip", "deflate"}) {
+        SCOPED_TRACE(encoding);
+        google.script("/calendar", FakeAnswer::json(200, "\x1f\x8b\x08\x00 not really compressed",
+                                                    {{"Content-Encoding", encoding}}));
+        EXPECT_EQ(failureOf(exchange(get("calendar"))), Kind::network);
+    }
+}
+
 TEST_F(TransportTest, SilentServerTimesOutAsNetworkFailure) {
     struct Case {
         std::chrono::milliseconds requestTimeout;
