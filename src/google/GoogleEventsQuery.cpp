@@ -54,7 +54,9 @@ std::optional<QString> googleTimeZoneName(const QTimeZone& zone, const QDateTime
     if (offset % 3600 != 0 || hours > easternmostHours || hours < -westernmostHours)
         return std::nullopt;
     // tzdata's Etc names count the other way round: UTC+3 is Etc/GMT-3.
-    return QStringLiteral("Etc/GMT%1%2").arg(hours > 0 ? u'-' : u'+').arg(std::abs(hours));
+    return QStringLiteral("Etc/GMT%1%2")
+        .arg(hours > 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(std::abs(hours));
 }
 
 GoogleQuery googleEventsQuery(const CalendarDay& day) {

@@ -1,6 +1,7 @@
 #include "google/GoogleCalendarController.h"
 
 #include "FakeCalendarClient.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -455,10 +456,17 @@ protected:
                          }};
     const QDate today{2026, 12, 16};
 
+    LogCapture log;
+
     OfflineAgendaTest() {
         offlineAgenda = &agenda;
         store.setStringList(selectionKey, {"me"});
         clock.set(QDateTime(today, QTime(8, 0), QTimeZone::utc()));
+    }
+    // Event titles are private.
+    void TearDown() override {
+        for (const QString& line : log.lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("Event "))) << line.toStdString();
     }
 
     OfflineAgendaKey key(const QString& client, const QStringList& selection, QDate date) const {
@@ -510,6 +518,19 @@ TEST_F(OfflineAgendaTest, EachFetchIsSavedAndARestartWithoutNetworkStillShowsIt)
     EXPECT_TRUE(controller->events().isEmpty());
     answerEvents(googleFailure(E::network));
     EXPECT_EQ(controller->events(), agendaOf("fetched"));
+}
+
+TEST_F(OfflineAgendaTest, AFileThatCannotBeWrittenCostsNothingButALogLine) {
+    agenda.save(todaysKey(), agendaOf("earlier"));
+    OfflineAgenda readOnly(agenda.path(), [](const QString&, const QByteArray&) -> Status {
+        return failure(platformDomain, 13, QStringLiteral("cannot write agenda.json: Permission denied"));
+    });
+    offlineAgenda = &readOnly;
+    connectWith({calendar("me", true)});
+    answerEvents(agendaOf("fetched"));
+    EXPECT_EQ(controller->events(), agendaOf("fetched"));
+    EXPECT_EQ(readOnly.load(todaysKey()), agendaOf("earlier"));
+    EXPECT_EQ(log.lines.size(), 1);
 }
 
 TEST_F(OfflineAgendaTest, GoesWithTheConnection) {
