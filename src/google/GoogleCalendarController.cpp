@@ -176,13 +176,13 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
     else
         selectedIDs_ = defaultSelection(calendars_);
     storeSelection();
-    // Dropping calendars that the last fetch could not read anyway leaves the shown events as they are.
-    if (const bool onlyUnreadableDropped =
-            previous.contains(selectedIDs_) && unreadableIDs_.contains(previous - selectedIDs_);
-        selectedIDs_ != previous && !onlyUnreadableDropped)
-        resetEvents();
-    else if (selectedIDs_ != previous)
-        saveOfflineAgenda();
+    if (selectedIDs_ != previous) {
+        // Calendars that the last fetch could not read added nothing: without them the events stay.
+        if (previous.contains(selectedIDs_) && unreadableIDs_.contains(previous - selectedIDs_))
+            saveOfflineAgenda();
+        else
+            resetEvents();
+    }
     messageKey_ = connectedKey;
     loadingCalendars_ = false;
     notify();
