@@ -334,17 +334,27 @@ TEST_F(ServiceTest, OtherRefreshFailuresKeepTheConnection) {
     EXPECT_TRUE(calendars());
 }
 
+// What Google sends for an access token it no longer takes.
+FakeAnswer unauthorized() {
+    return FakeAnswer::json(
+        401,
+        R"({"error":{"code":401,"message":"Request had invalid authentication credentials.",)"
+        R"("errors":[{"message":"Invalid Credentials","domain":"global","reason":"authError",)"
+        R"("location":"Authorization","locationType":"header"}],"status":"UNAUTHENTICATED"}})",
+        {{"WWW-Authenticate", R"(Bearer realm="https://accounts.google.com/", error="invalid_token")"}});
+}
+
 TEST_F(ServiceTest, Unauthorized401IsRetriedOnceWithAFreshToken) {
     connect();
-    google.script(calendarListPath, FakeAnswer::json(401, "{}"));
+    google.script(calendarListPath, unauthorized());
     google.script("/token", FakeAnswer::json(200, tokenJson("new-access")));
     google.script(calendarListPath, FakeAnswer::json(200, calendarPage(R"({"id":"a"})")));
     EXPECT_EQ(calendars()->size(), 1);
     EXPECT_EQ(bearersSent(), (QList<QByteArray>{"Bearer stored-access", "Bearer new-access"}));
 
-    google.script(calendarListPath, FakeAnswer::json(401, "{}"));
+    google.script(calendarListPath, unauthorized());
     google.script("/token", FakeAnswer::json(200, tokenJson("new-access")));
-    google.script(calendarListPath, FakeAnswer::json(401, "{}"));
+    google.script(calendarListPath, unauthorized());
     EXPECT_EQ(failure(calendars()), E::reconnect);
     EXPECT_EQ(google.requestsTo("/token").size(), 2);
     EXPECT_EQ(bearersSent().size(), 4);
