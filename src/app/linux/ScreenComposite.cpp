@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -22,6 +23,11 @@ std::optional<QString> ScreenFiles::find(const Screen& screen) const {
         if (entry.screen == screen)
             return entry.file;
     return std::nullopt;
+}
+
+bool ScreenFiles::hasFile(const QString& file) const {
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const ScreenPicture& entry) { return entry.file == file; });
 }
 
 QList<ScreenPicture> ScreenFiles::of(const QList<Screen>& screens) const {

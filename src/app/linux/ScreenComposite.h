@@ -17,6 +17,7 @@ class ScreenFiles {
 public:
     void set(const Screen& screen, const QString& file);
     std::optional<QString> find(const Screen& screen) const;
+    bool hasFile(const QString& file) const;
     // The screens of `screens` that have a file, in that order.
     QList<ScreenPicture> of(const QList<Screen>& screens) const;
     void clear() { files_.clear(); }

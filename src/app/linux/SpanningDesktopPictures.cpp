@@ -19,9 +19,15 @@ SpanningDesktopPictures::SpanningDesktopPictures(const ScreenSource& screens, QS
     , compositeFolder_(std::move(compositeFolder)) {}
 
 std::optional<QString> SpanningDesktopPictures::picture(const Screen& screen) const {
-    if (!composite_.isEmpty() && shownFile(Fit::Span) == composite_)
-        return compositeSources_.find(screen);
-    return shownFile(Fit::Zoom);
+    const auto shown = shownFile(std::nullopt);
+    if (!shown)
+        return std::nullopt;
+    // A picture of ours counts only while shown the way it was set; anyone else's as it is.
+    if (!composite_.isEmpty() && *shown == composite_)
+        return shownFile(Fit::Span) ? compositeSources_.find(screen) : std::nullopt;
+    if (own_.hasFile(*shown) && !shownFile(Fit::Zoom))
+        return std::nullopt;
+    return shown;
 }
 
 Status SpanningDesktopPictures::setPicture(const Screen& screen, const QString& file) {
