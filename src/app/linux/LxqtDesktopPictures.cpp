@@ -37,13 +37,15 @@ std::optional<QString> LxqtDesktopPictures::shownFile(std::optional<Fit>) const 
     return wallpaper;
 }
 
-Status LxqtDesktopPictures::show(const QString& file, Fit fit) {
+Status LxqtDesktopPictures::show(const QString& file, Fit) {
     QProcess process;
-    // Arguments, never a shell line: the path reaches pcmanfm-qt as it is.
+    // Arguments, never a shell line: the path reaches pcmanfm-qt as it is. Its command line knows
+    // no zoom mode (pcmanfm-qt 1.2 takes "zoom" for a plain colour), so the picture is stretched: a
+    // screen's own file has the screen's aspect ratio (unless the screen is smaller than the design
+    // size), and the composite has exactly the aspect ratio of all screens together.
     process.start(program_,
                   {QStringLiteral("--profile=") + profile, QStringLiteral("--set-wallpaper=") + file,
-                   fit == Fit::Span ? QStringLiteral("--wallpaper-mode=stretch")
-                                    : QStringLiteral("--wallpaper-mode=zoom")});
+                   QStringLiteral("--wallpaper-mode=stretch")});
     const bool finished = process.waitForFinished(10000);
     if (!finished)
         process.kill();
@@ -51,7 +53,7 @@ Status LxqtDesktopPictures::show(const QString& file, Fit fit) {
         return std::unexpected(lxqtError(process.error() == QProcess::FailedToStart
                                              ? process.errorString()
                                              : QStringLiteral("the desktop did not take the picture")));
-    if (shownFile(fit) != file)
+    if (shownFile(std::nullopt) != file)
         return std::unexpected(lxqtError(QStringLiteral("the desktop did not keep the picture")));
     return {};
 }

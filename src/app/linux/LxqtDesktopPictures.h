@@ -6,7 +6,7 @@ namespace pallimar {
 
 // LXQt's desktop, pcmanfm-qt, keeps one picture for all screens in its profile's settings. It is
 // changed through `pcmanfm-qt --set-wallpaper`, which hands the request to the running desktop;
-// the composite of several screens is stretched over the whole X11 screen.
+// the picture is stretched, the composite of several screens over the whole X11 screen.
 class LxqtDesktopPictures final : public SpanningDesktopPictures {
 public:
     // `settingsFile` is the desktop profile's settings.conf; `program` the pcmanfm-qt to run.
