@@ -11,9 +11,8 @@ AppError plasmaError(const QString& what) {
     return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("Plasma: ") + what};
 }
 
-// A script prelude: `screenDesktops()` gives the desktop containments of the screen with this
-// frame, in every activity. Plasma reports logical coordinates on Wayland and device pixels on
-// X11, so either matches.
+// A script condition: the screen geometry `g` is this screen's frame. Plasma reports logical
+// coordinates on Wayland and device pixels on X11, so either matches.
 QString geometryCondition(const Screen& screen) {
     const QRectF logical = screen.frame;
     const QRectF device(screen.frame.topLeft() * screen.scale, screen.frame.size() * screen.scale);
@@ -27,10 +26,10 @@ QString geometryCondition(const Screen& screen) {
     return condition(logical) + QStringLiteral(" || ") + condition(device);
 }
 
+// A script prelude: `screenDesktops(all)` gives the containments of `all` on this screen.
 QString screenDesktopsFunction(const Screen& screen) {
-    return QStringLiteral("function screenDesktops() {\n"
+    return QStringLiteral("function screenDesktops(all) {\n"
                           "    var found = [];\n"
-                          "    var all = desktops();\n"
                           "    for (var i = 0; i < all.length; ++i) {\n"
                           "        if (all[i].screen < 0) continue;\n"
                           "        var g = screenGeometry(all[i].screen);\n"
@@ -126,21 +125,21 @@ std::optional<QString> KdeDesktopPictures::picture(const Screen& screen) const {
             return std::nullopt;
         return fileFromSetting(image);
     }
-    // The containment of the activity shown, when Plasma says which one that is.
+    // The containment of the activity shown, when Plasma says which one that is (containments
+    // have no activity property of their own).
     const QString script =
         screenDesktopsFunction(screen) +
-        QStringLiteral(
-            "var shown = screenDesktops();\n"
-            "var image = \"\";\n"
-            "for (var i = 0; i < shown.length; ++i) {\n"
-            "    var d = shown[i];\n"
-            "    if (typeof currentActivity == \"function\" && d.activity != currentActivity()) continue;\n"
-            "    if (d.wallpaperPlugin != \"org.kde.image\") continue;\n"
-            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-            "    image = d.readConfig(\"Image\");\n"
-            "    break;\n"
-            "}\n"
-            "print(image);\n");
+        QStringLiteral("var shown = screenDesktops(typeof desktopsForActivity == \"function\" ?\n"
+                       "                          desktopsForActivity(currentActivity()) : desktops());\n"
+                       "var image = \"\";\n"
+                       "for (var i = 0; i < shown.length; ++i) {\n"
+                       "    var d = shown[i];\n"
+                       "    if (d.wallpaperPlugin != \"org.kde.image\") continue;\n"
+                       "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+                       "    image = d.readConfig(\"Image\");\n"
+                       "    break;\n"
+                       "}\n"
+                       "print(image);\n");
     const auto image = evaluate(script);
     if (!image || image->isEmpty())
         return std::nullopt;
@@ -162,7 +161,7 @@ Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file)
     }
     const QString script =
         screenDesktopsFunction(screen) +
-        QStringLiteral("var shown = screenDesktops();\n"
+        QStringLiteral("var shown = screenDesktops(desktops());\n"
                        "for (var i = 0; i < shown.length; ++i) {\n"
                        "    var d = shown[i];\n"
                        "    d.wallpaperPlugin = \"org.kde.image\";\n"
