@@ -6,6 +6,7 @@
 
 #include <QDBusContext>
 #include <QHash>
+#include <QMetaClassInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QUrl>
