@@ -99,11 +99,15 @@ TEST(PlasmaShellTest, PlasmaShowsThePictureAndKeepsIt) {
               QStringLiteral("org.kde.image ") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
 
     // The panel sits along the bottom edge; the quadrants' middles are well above it.
-    EXPECT_TRUE(
-        waitUntil([&] { return bool(showsQuadrants(kwinScreenshot(), screen.frame.toRect(), colors)); },
-                  std::chrono::seconds(60)))
-        << showsQuadrants(kwinScreenshot(), screen.frame.toRect(), colors).message();
-    kwinScreenshot().save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin.png")));
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = kwinScreenshot();
+            return bool(showsQuadrants(shot, screen.frame.toRect(), colors));
+        },
+        std::chrono::seconds(60)))
+        << showsQuadrants(shot, screen.frame.toRect(), colors).message();
+    shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin.png")));
 }
 
 } // namespace
