@@ -41,7 +41,7 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SKIP"))
         GTEST_SKIP() << "PALLIMAR_TEST_SKIP: " << qEnvironmentVariable("PALLIMAR_TEST_SKIP").toStdString();
     QtScreenSource source;
-    XfceDesktopPictures desktop(QDBusConnection::sessionBus(), x11Workspaces);
+    XfceDesktopPictures desktop(QDBusConnection::sessionBus(), source, x11Workspaces);
     const QList<Screen> screens = source.screens();
     ASSERT_EQ(screens.size(), 2);
     EXPECT_EQ(screens[0].displayNumber, QStringLiteral("DUMMY0"));
