@@ -18,14 +18,6 @@ namespace {
 constexpr int exported = 0;
 constexpr int failed = 1;
 
-QString describe(const AppError& error) {
-    if (!error.description.isEmpty())
-        return error.description;
-    return QStringLiteral("The operation could not be completed. (%1 error %2.)")
-        .arg(error.domain)
-        .arg(error.code);
-}
-
 Status writeFile(const QString& path, const QByteArray& bytes) {
     const auto writeError = [&](const QString& reason) {
         return failure(platformDomain, 0, QStringLiteral("Could not write %1: %2").arg(path, reason));
