@@ -5,7 +5,8 @@
 namespace pallimar {
 
 QString cleanCustomText(const QString& text) {
-    QString cleaned = text;
+    // Far more than 25 characters of any script need, so finding them never walks a huge text.
+    QString cleaned = text.left(customTextMaxCharacters * 64);
     for (QChar& ch : cleaned)
         if (ch == u'\r' || ch == u'\n' || ch == u'\t')
             ch = u' ';
