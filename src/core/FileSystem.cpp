@@ -84,7 +84,7 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
         return unreadable(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     if (info.st_size > maxBytes)
         return unreadable(EFBIG);
-    // Read one byte more than allowed, in case the file grows meanwhile.
+    // One byte beyond the size, so a file that grew meanwhile is read on, up to the limit.
     QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < data.size()) {
