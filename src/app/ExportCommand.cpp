@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/Translation.h"
+#include "render/FontSetup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,8 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
             if ((type == QtCriticalMsg || type == QtFatalMsg) && qtHandler)
                 qtHandler(type, context, text);
         });
+    // Inter covers every text an export draws, so fontconfig needs nothing else.
+    useOnlyTheWallpaperTypeface();
     const std::unique_ptr<JsonSettingsStore> settings =
         JsonSettingsStore::open(JsonSettingsStore::defaultPath());
     const ExportContext context{*settings, systemPreferredLanguages(), QTimeZone::systemTimeZone(),

@@ -4,12 +4,17 @@
 
 namespace pallimar {
 
-QString cleanCustomText(const QString& text) {
-    // Far more than 25 characters of any script need, so finding them never walks a huge text.
-    QString cleaned = text.left(customTextMaxCharacters * 64);
-    for (QChar& ch : cleaned)
+QString spacesForLineBreaks(const QString& text) {
+    QString spaced = text;
+    for (QChar& ch : spaced)
         if (ch == u'\r' || ch == u'\n' || ch == u'\t')
             ch = u' ';
+    return spaced;
+}
+
+QString cleanCustomText(const QString& text) {
+    // Far more than 25 characters of any script need, so finding them never walks a huge text.
+    const QString cleaned = spacesForLineBreaks(text.left(customTextMaxCharacters * 64));
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cleaned);
     qsizetype end = 0;
     for (int kept = 0; kept < customTextMaxCharacters; ++kept) {

@@ -20,7 +20,7 @@ struct Exit {
 };
 
 Exit run(const QString& program, const QStringList& arguments, const QString& language,
-         const QString& folder = QString()) {
+         const QStringList& extraEnvironment = {}, const QString& folder = QString()) {
     QProcess process;
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -28,6 +28,8 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
          {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), language);
+    for (const QString& variable : extraEnvironment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(120000))
@@ -36,8 +38,9 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8")) {
-    return run(QStringLiteral(PALLIMAR_PROGRAM), arguments, language);
+Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8"),
+                 const QStringList& extraEnvironment = {}) {
+    return run(QStringLiteral(PALLIMAR_PROGRAM), arguments, language, extraEnvironment);
 }
 
 } // namespace
@@ -50,6 +53,41 @@ TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
     EXPECT_EQ(exit.errors, "");
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(2560, 1600));
+}
+
+// The export is the renderer alone: the libraries only the tray program needs (widgets, network, the
+// keyring, the desktops' settings) and the tray program's own module stay unloaded.
+TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out},
+                                  QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
+    EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_TRUE(exit.errors.contains(QStringLiteral("file=libQt6Gui.so"))) << "the loader's log is missing";
+    for (const char* library :
+         {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0", "pallimar-tray"})
+        EXPECT_FALSE(exit.errors.contains(QStringLiteral("file=%1").arg(QLatin1String(library))))
+            << library << " was loaded";
+}
+
+// The export reads Inter's folder alone unless the user chose a fontconfig configuration; either way the
+// picture is the same, byte for byte.
+TEST(ExportProgram, DrawsTheSamePictureWithTheSystemsWholeFontConfiguration) {
+    fakes::TempHome home;
+    const QDir dir(home.path());
+    const auto exportTo = [&](const QString& name, const QStringList& environment) {
+        const Exit exit =
+            runPallimar({QStringLiteral("--export"), QStringLiteral("2026-02-14"), dir.filePath(name)},
+                        QStringLiteral("pl_PL.UTF-8"), environment);
+        EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray narrowed = exportTo(QStringLiteral("narrowed.png"), {});
+    const QByteArray whole =
+        exportTo(QStringLiteral("whole.png"), {QStringLiteral("FONTCONFIG_FILE=/etc/fonts/fonts.conf")});
+    ASSERT_FALSE(narrowed.isEmpty());
+    EXPECT_TRUE(narrowed == whole);
 }
 
 // The invalid-date message follows "languageMode", else the system's language; nothing is written.
@@ -91,7 +129,7 @@ TEST(ExportProgram, RefusesANameThatIsNotText) {
                           {QStringLiteral("-c"),
                            QStringLiteral("exec \"$0\" --export 2026-12-16 \"$(printf 'out-\\377.png')\""),
                            QStringLiteral(PALLIMAR_PROGRAM)},
-                          QStringLiteral("en_US.UTF-8"), home.path());
+                          QStringLiteral("en_US.UTF-8"), {}, home.path());
     EXPECT_EQ(exit.status, 1);
     EXPECT_TRUE(exit.errors.contains(QStringLiteral("not valid UTF-8"))) << exit.errors.toStdString();
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("out-*")}, QDir::AllEntries | QDir::System),
