@@ -188,9 +188,10 @@ void App::recordSuccess(const QString& key) {
 }
 
 void App::recordFailure(const AppError& error) {
-    if (errorText_ != error.description)
-        logLine(error.description);
-    errorText_ = error.description;
+    const QString text = describe(error);
+    if (errorText_ != text)
+        logLine(text);
+    errorText_ = text;
     nextRetryAt_ = parts_.clock.now().addMSecs(retryAfter.count());
 }
 

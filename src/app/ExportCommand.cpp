@@ -1,5 +1,8 @@
 #include "app/ExportCommand.h"
 
+#include "CommandLineHelp.h" // generated
+
+#include "core/FileSystem.h"
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
@@ -10,42 +13,44 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pallimar {
 namespace {
 
 constexpr int exported = 0;
 constexpr int failed = 1;
-
-QString describe(const AppError& error) {
-    if (!error.description.isEmpty())
-        return error.description;
-    return QStringLiteral("The operation could not be completed. (%1 error %2.)")
-        .arg(error.domain)
-        .arg(error.code);
-}
+constexpr int misused = 2;
 
 Status writeFile(const QString& path, const QByteArray& bytes) {
-    const auto writeError = [&](const QString& reason) {
-        return failure(platformDomain, 0, QStringLiteral("Could not write %1: %2").arg(path, reason));
+    const auto writeError = [&](const AppError& error) {
+        return failure(platformDomain, error.code,
+                       QStringLiteral("Could not write %1: %2").arg(path, systemErrorText(error.code)));
     };
+    struct stat target {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &target) == 0;
     // A pipe or a device (/dev/stdout, a FIFO) is written in place: renaming a new file over it would
     // replace the device rather than write to it.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-            return writeError(file.errorString());
+    if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        if (Status written = writeFileInPlace(path, bytes); !written)
+            return writeError(written.error());
         return {};
     }
-    // Written next to the target and renamed over it, so a failure never leaves a partial picture.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return writeError(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return writeError(file.errorString());
+    // Written next to the target and renamed over it, so a failure never leaves a partial picture. A
+    // replaced file keeps its mode.
+    Status written = writeFileAtomically(path, bytes, exists ? target.st_mode & 07777 : 0666);
+    // A folder that takes no new names may still hold a file the user can write: written in place.
+    const int error = written ? 0 : written.error().code;
+    if (exists && S_ISREG(target.st_mode) && (error == EACCES || error == EPERM || error == EROFS) &&
+        ::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        written = writeFileInPlace(path, bytes);
+    if (!written)
+        return writeError(written.error());
     return {};
 }
 
@@ -78,13 +83,27 @@ std::optional<QDateTime> parseExportDate(const QString& text, const QTimeZone& z
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
         return std::nullopt;
-    // Where midnight falls into a daylight-saving gap, Qt moves it forward to the day's first instant.
-    return QDateTime(day, QTime(0, 0), zone);
+    // Where the clocks skip midnight, the day starts at its first instant, as the calendar's day does.
+    return day.startOfDay(zone);
+}
+
+QString commandLineHelp() {
+    return QString::fromUtf8(commandLineHelpText);
+}
+
+QString commandLineUsage() {
+    const QString help = commandLineHelp();
+    return help.left(help.indexOf(QLatin1String("\n\n")) + 1);
 }
 
 std::optional<int> exportWallpaper(const QStringList& arguments, const ExportContext& context) {
-    if (arguments.size() < 4 || arguments[1] != QLatin1String("--export"))
+    if (arguments.size() < 2 || arguments[1] != QLatin1String("--export"))
         return std::nullopt;
+    if (arguments.size() < 4) {
+        context.errors << commandLineUsage();
+        context.errors.flush();
+        return misused;
+    }
     const QString language = preferredAppLanguage(context.settings, context.preferredLanguages);
     const std::optional<QDateTime> date = parseExportDate(arguments[2], context.timeZone);
     if (!date) {
@@ -112,11 +131,17 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
 }
 
 std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--export") != 0)
+        return std::nullopt;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (arguments.size() < 4 || arguments[1] != QLatin1String("--export"))
-        return std::nullopt;
+        arguments.append(QFile::decodeName(argv[i]));
+    QTextStream errors(stderr);
+    // Qt names files by text: a name whose bytes are not text would name another file.
+    if (argc >= 4 && QFile::encodeName(arguments[3]) != QByteArrayView(argv[3])) {
+        errors << QStringLiteral("Could not write %1: the name is not valid UTF-8\n").arg(arguments[3]);
+        return failed;
+    }
     // Fonts and painting need a GUI application, but an export shows nothing: it runs the same with or
     // without a display. Qt sees only the program name, so no argument is taken for one of its options.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -130,15 +155,17 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
         });
     // Inter covers every text an export draws, so fontconfig needs nothing else.
     useOnlyTheWallpaperTypeface();
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    const Resources resources = Resources::forExecutable();
     const std::unique_ptr<JsonSettingsStore> settings =
         JsonSettingsStore::open(JsonSettingsStore::defaultPath());
-    QTextStream errors(stderr);
-    const ExportContext context{
-        *settings, systemPreferredLanguages(), QTimeZone::systemTimeZone(),
-        [&](const ExportRequest& request) { return render(wallpaperRequest(request), resources); }, errors};
+    const ExportContext context{*settings, systemPreferredLanguages(), QTimeZone::systemTimeZone(),
+                                // The application only once there is something to draw: a
+                                // usage error needs none.
+                                [&](const ExportRequest& request) {
+                                    int qtArgc = 1;
+                                    const QGuiApplication app(qtArgc, argv);
+                                    return render(wallpaperRequest(request), Resources::forExecutable());
+                                },
+                                errors};
     return exportWallpaper(arguments, context);
 }
 

@@ -20,7 +20,7 @@ class SettingsStore;
 
 // One wallpaper as `pallimar --export DATE OUTPUT [APPEARANCE] [PALETTE]` asks for it.
 struct ExportRequest {
-    QDateTime date; // local midnight at the start of the requested day
+    QDateTime date; // the first instant of the requested day
     Appearance appearance = Appearance::Vivid;
     QString palette;
     QString language;
@@ -40,18 +40,24 @@ struct ExportContext {
 // custom text, the text column and no events, in the system's time zone.
 WallpaperRequest wallpaperRequest(const ExportRequest& request);
 
-// A strictly parsed yyyy-MM-dd day as local midnight in `zone`; nothing for any other text or a day the
-// calendar does not have.
+// A strictly parsed yyyy-MM-dd day as its first instant in `zone` (midnight, or the end of a
+// daylight-saving gap at midnight); nothing for any other text or a day the calendar does not have.
 std::optional<QDateTime> parseExportDate(const QString& text, const QTimeZone& zone);
 
+// The text of `pallimar --help` (the man page says the same), and its first paragraph, the usage.
+QString commandLineHelp();
+QString commandLineUsage();
+
 // Nothing when `arguments` (program path first) ask for no export. Otherwise renders, writes the file
-// (atomically: an error never leaves a file behind) and gives the exit status: 0 written, 1 failed, with
-// the reason on `context.errors`.
+// (atomically: an error never leaves a file behind; in place only where the folder takes no new file)
+// and gives the exit status: 0 written, 1 failed, with the reason on `context.errors`; 2 with the usage
+// when the date or the file is missing.
 std::optional<int> exportWallpaper(const QStringList& arguments, const ExportContext& context);
 
 // The process-level export: nothing when the command line asks for none; otherwise the exit status of
 // the finished export. Call it first in main(), before any application object exists: it sets up its
-// own display-less one.
+// own display-less one. An output name that is not valid UTF-8 is refused (status 1): it cannot be
+// written under its own bytes.
 std::optional<int> exportWallpaperIfRequested(int argc, char** argv);
 
 } // namespace pallimar

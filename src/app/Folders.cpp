@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pallimar {
 
@@ -19,34 +19,30 @@ QString wallpaperFolder() {
     return QDir(libraryFolder()).filePath(QStringLiteral("Orvelle"));
 }
 
-QString systemErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 Status ensurePrivateFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
-        return failure(platformDomain, 0, QStringLiteral("cannot create the folder %1").arg(folder));
-    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+    if (Status made = makeFolders(folder); !made)
+        return made;
+    // Changed through a descriptor of the folder itself, so a link swapped in meanwhile is not followed.
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
         const int error = errno;
-        return failure(
-            platformDomain, error,
-            QStringLiteral("cannot restrict the folder %1: %2").arg(folder, systemErrorText(error)));
+        if (error == ELOOP || error == ENOTDIR)
+            return failure(platformDomain, error,
+                           QStringLiteral("The folder %1 is a symbolic link; it must be a folder of its own.")
+                               .arg(folder));
+        return systemFailure(QStringLiteral("cannot open the folder"), folder, error);
     }
+    const int changed = ::fchmod(fd, 0700);
+    const int error = errno;
+    ::close(fd);
+    if (changed != 0)
+        return systemFailure(QStringLiteral("cannot restrict the folder"), folder, error);
     return {};
 }
 
 Status writePrivateFile(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        return failure(platformDomain, int(file.error()),
-                       QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(data) != data.size() || !file.commit())
-        return fail();
-    return {};
+    return writeFileAtomically(path, data, 0600);
 }
 
 } // namespace pallimar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppError.h"
+#include "core/FileSystem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,13 +17,11 @@ QString libraryFolder();
 QString wallpaperFolder();
 
 // Creates `folder` with its parents; the folder itself ends up with mode 0700, even when it already
-// existed with a wider one.
+// existed with a wider one. A symbolic link there is refused: its target is not ours to change.
 Status ensurePrivateFolder(const QString& folder);
 
-// Writes `data` to `path` atomically (a reader sees the old file or the whole new one), mode 0600.
+// Writes `data` to `path` atomically (a reader sees the old file or the whole new one), mode 0600. A
+// link named `path` is replaced, never written through.
 Status writePrivateFile(const QString& path, const QByteArray& data);
-
-// The platform's text for errno `error`, for error descriptions.
-QString systemErrorText(int error);
 
 } // namespace pallimar

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -24,16 +25,11 @@ QString standardized(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-std::unexpected<AppError> errnoFailure(const QString& what, const QString& path, int error) {
-    return failure(platformDomain, error,
-                   QStringLiteral("%1 %2: %3").arg(what, path, systemErrorText(error)));
-}
-
 // lstat(2): the entry itself, never what a link points to.
 Result<struct stat> entryProperties(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errnoFailure(QStringLiteral("cannot read the properties of"), path, errno);
+        return systemFailure(QStringLiteral("cannot read the properties of"), path, errno);
     return info;
 }
 
@@ -48,25 +44,8 @@ bool isPlainFolder(const struct stat& info) {
 
 Status removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        return errnoFailure(QStringLiteral("cannot delete"), path, errno);
+        return systemFailure(QStringLiteral("cannot delete"), path, errno);
     return {};
-}
-
-// Entry names of `folder` without hidden ones ("." first), in no particular order.
-Result<QStringList> visibleEntries(const QString& folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
-    if (!dir)
-        return errnoFailure(QStringLiteral("cannot list"), folder, errno);
-    QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] != '.')
-            names.append(QFile::decodeName(entry->d_name));
-        errno = 0;
-    }
-    if (errno != 0)
-        return errnoFailure(QStringLiteral("cannot list"), folder, errno);
-    return names;
 }
 
 // The text under `key` in the top-level dictionary of an XML property list; absent when the data is
@@ -98,46 +77,60 @@ std::optional<QString> plistText(const QByteArray& data, const QString& key) {
 
 } // namespace
 
-bool isGeneratedWallpaperName(const QString& fileName) {
-    return fileName.startsWith(QLatin1String("ekran-")) &&
-           QFileInfo(fileName).suffix() == QLatin1String("png");
+bool isGeneratedWallpaperName(QByteArrayView fileName) {
+    return fileName.startsWith("ekran-") && fileName.endsWith(".png");
 }
 
 Status pruneGeneratedWallpapers(const QString& folderPath, const QStringList& keeping) {
     const QString folder = standardized(folderPath);
     if (keeping.isEmpty())
         return {};
-    QSet<QString> kept;
-    for (const QString& file : keeping)
-        kept.insert(standardized(file));
-
-    for (const QString& file : kept) {
-        if (standardized(QFileInfo(file).path()) != folder)
+    QSet<QByteArray> kept;
+    for (const QString& file : keeping) {
+        const QString path = standardized(file);
+        if (standardized(QFileInfo(path).path()) != folder)
             return {};
-        const auto info = entryProperties(file);
+        const auto info = entryProperties(path);
         if (!info)
             return std::unexpected(info.error());
         if (!S_ISREG(info->st_mode) || info->st_size < 1)
             return {};
+        kept.insert(QFile::encodeName(QFileInfo(path).fileName()));
     }
 
-    const auto names = visibleEntries(folder);
-    if (!names)
-        return std::unexpected(names.error());
-    for (const QString& name : *names) {
-        if (!isGeneratedWallpaperName(name))
-            continue;
-        const QString path = standardized(QDir(folder).filePath(name));
-        if (kept.contains(path))
-            continue;
-        const auto info = entryProperties(path);
-        if (!info)
-            return std::unexpected(info.error());
-        if (S_ISREG(info->st_mode))
-            if (auto removed = removeFile(path); !removed)
-                return removed;
+    // Entries are examined and deleted relative to the folder itself, by their bytes: a linked folder
+    // is never followed, and a name that is no valid text still names its file.
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return systemFailure(QStringLiteral("cannot list"), folder, errno);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return systemFailure(QStringLiteral("cannot list"), folder, error);
     }
-    return {};
+    // One entry that fails does not stop the others; the first failure is reported at the end.
+    Status result;
+    const auto fail = [&](const QString& what, const char* name, int error) {
+        if (result)
+            result = systemFailure(what, QDir(folder).filePath(QFile::decodeName(name)), error);
+    };
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (!isGeneratedWallpaperName(name) || kept.contains(name.toByteArray()))
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            fail(QStringLiteral("cannot read the properties of"), entry->d_name, errno);
+        else if (S_ISREG(info.st_mode) && ::unlinkat(fd, entry->d_name, 0) != 0)
+            fail(QStringLiteral("cannot delete"), entry->d_name, errno);
+        errno = 0;
+    }
+    if (errno != 0 && result)
+        return systemFailure(QStringLiteral("cannot list"), folder, errno);
+    return result;
 }
 
 Status removeRetiredScreenSaver(const QString& library, const QString& bundleIdentifier) {

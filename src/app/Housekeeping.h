@@ -2,18 +2,21 @@
 
 #include "core/AppError.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 namespace pallimar {
 
-// A file the program generated: "ekran-…" with the extension "png", exactly (case-sensitive).
-bool isGeneratedWallpaperName(const QString& fileName);
+// A file the program generated: "ekran-…" with the extension "png", exactly (case-sensitive). Hidden
+// names never match.
+bool isGeneratedWallpaperName(QByteArrayView fileName);
 
 // Deletes the generated wallpaper files directly in `folder` other than `keeping`. Deletes nothing at
 // all unless every kept file is a non-empty regular file lying directly in `folder`: when in doubt
 // about what a screen shows, keep everything. Hidden files, links, folders and foreign names are
-// never touched. Fails with the first error met.
+// never touched, and neither is anything through a linked folder. An entry that fails is skipped;
+// the first such failure is reported once the others are done.
 Status pruneGeneratedWallpapers(const QString& folder, const QStringList& keeping);
 
 // Removes "Screen Savers/Orvelle.saver" from `library` if it is the program's own retired bundle

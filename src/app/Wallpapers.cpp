@@ -4,8 +4,11 @@
 #include "l10n/Translation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace pallimar {
 
@@ -22,6 +25,17 @@ bool sameLocation(const QString& a, const QString& b) {
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
+namespace {
+
+// A complete file of ours: a regular file, not a link, of the size the image has.
+bool holdsPicture(const QString& path, qint64 size) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_size == size;
+}
+
+} // namespace
+
 Wallpapers::Wallpapers(QString folder, Renderer& renderer, DesktopPictures& desktop)
     : folder_(std::move(folder))
     , renderer_(renderer)
@@ -35,6 +49,7 @@ Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, Wallp
         return folder;
     if (preparedKey_ != key) {
         prepared_.clear();
+        preparedSizes_.clear();
         preparedKey_ = key;
     }
     for (const Screen& screen : screens)
@@ -55,7 +70,8 @@ Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, Wallp
 
 Status Wallpapers::prepare(const Screen& screen, WallpaperRequest& request) {
     const QString id = screenID(screen);
-    if (const auto file = prepared_.constFind(id); file != prepared_.cend() && QFileInfo::exists(*file))
+    if (const auto file = prepared_.constFind(id);
+        file != prepared_.cend() && holdsPicture(*file, preparedSizes_.value(id)))
         return {};
     const auto size = wallpaperPixelSize(screen);
     if (!size)
@@ -66,11 +82,13 @@ Status Wallpapers::prepare(const Screen& screen, WallpaperRequest& request) {
     if (!png)
         return std::unexpected(png.error());
     const QString path = QDir(folder_).filePath(wallpaperFileName(id, *png));
-    // The name carries the digest of the content: an existing file already holds these bytes.
-    if (!QFileInfo::exists(path))
+    // The name carries the digest of the content: a complete file of that name already holds these
+    // bytes. Anything else there (empty, cut short, a link) is replaced.
+    if (!holdsPicture(path, png->size()))
         if (auto written = writePrivateFile(path, *png); !written)
             return written;
     prepared_.insert(id, path);
+    preparedSizes_.insert(id, png->size());
     return {};
 }
 

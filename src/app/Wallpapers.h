@@ -40,6 +40,7 @@ private:
     DesktopPictures& desktop_;
     QString preparedKey_;
     QMap<QString, QString> prepared_;
+    QMap<QString, qint64> preparedSizes_; // what each prepared file must still hold to be reused
 };
 
 // Screens that can carry a wallpaper (a usable pixel size); the others are left out everywhere.

@@ -17,6 +17,16 @@ struct AppError {
     friend bool operator==(const AppError&, const AppError&) = default;
 };
 
+// The text to show and log for `error`: its description, or for an error without one a sentence that
+// names its domain and code, so no message is ever empty.
+inline QString describe(const AppError& error) {
+    if (!error.description.isEmpty())
+        return error.description;
+    return QStringLiteral("The operation could not be completed. (%1 error %2.)")
+        .arg(error.domain)
+        .arg(error.code);
+}
+
 template <typename T> using Result = std::expected<T, AppError>;
 using Status = std::expected<void, AppError>;
 

@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "core/FileSystem.h"
 #include "core/Log.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace pallimar {
 
@@ -65,15 +68,17 @@ QString JsonSettingsStore::defaultPath() {
 }
 
 std::unique_ptr<JsonSettingsStore> JsonSettingsStore::open(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    // Far beyond any real settings; a bigger file is not ours, and reading it could exhaust memory.
+    constexpr qint64 maxSettingsBytes = 16 << 20;
+    const Result<QByteArray> content = readRegularFile(path, maxSettingsBytes);
+    if (!content && content.error().code == ENOENT)
         return std::unique_ptr<JsonSettingsStore>(new JsonSettingsStore(path, {}, false));
-    if (!file.open(QIODevice::ReadOnly)) {
-        logLine(QStringLiteral("settings unreadable, using defaults: ") + file.errorString());
+    if (!content) {
+        logLine(QStringLiteral("settings unreadable, using defaults: ") + content.error().description);
         return std::unique_ptr<JsonSettingsStore>(new JsonSettingsStore(path, {}, true));
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*content, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         logLine(QStringLiteral("settings file is not a JSON object, using defaults"));
         return std::unique_ptr<JsonSettingsStore>(new JsonSettingsStore(path, {}, true));
@@ -88,10 +93,16 @@ JsonSettingsStore::JsonSettingsStore(QString path, QJsonObject values, bool keep
 
 Status JsonSettingsStore::moveAsideBadFile() {
     QString aside = path_ + QStringLiteral(".corrupt");
-    for (int n = 1; QFileInfo::exists(aside); ++n)
+    for (int n = 1;; ++n) {
+        const Status moved = renameWithoutReplacing(path_, aside);
+        if (moved || moved.error().code == ENOENT)
+            break; // set aside, or already gone
+        if (moved.error().code != EEXIST)
+            return failure(platformDomain, moved.error().code,
+                           QStringLiteral("cannot move the unreadable settings file aside: ") +
+                               moved.error().description);
         aside = path_ + QStringLiteral(".corrupt.%1").arg(n);
-    if (QFileInfo::exists(path_) && !QFile::rename(path_, aside))
-        return failure(platformDomain, 0, QStringLiteral("cannot move the unreadable settings file aside"));
+    }
     badFileToKeep_ = false;
     return {};
 }
@@ -101,15 +112,21 @@ Status JsonSettingsStore::persist(const QJsonObject& values) {
         if (Status moved = moveAsideBadFile(); !moved)
             return moved;
     }
-    const QFileInfo info(path_);
-    if (!QDir().mkpath(info.absolutePath()))
-        return failure(platformDomain, 0, QStringLiteral("cannot create ") + info.absolutePath());
+    if (Status folder = makeFolders(QFileInfo(path_).absolutePath()); !folder)
+        return folder;
+    // The file holds the calendar selection (e-mail addresses) and the user's own text: the user's
+    // alone, or stricter if the user made it so.
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (QFileInfo::exists(path_))
+        permissions &= QFile::permissions(path_);
+    // Written through a link, unlike the wallpapers: a settings file kept elsewhere stays there.
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(platformDomain, file.error(), file.errorString());
+    const auto fail = [&] { return failure(platformDomain, file.error(), file.errorString()); };
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions))
+        return fail();
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit())
-        return failure(platformDomain, file.error(), file.errorString());
+        return fail();
     return {};
 }
 

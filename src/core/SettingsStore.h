@@ -46,8 +46,10 @@ class JsonSettingsStore final : public SettingsStore {
 public:
     // $XDG_CONFIG_HOME/pallimar/settings.json
     static QString defaultPath();
-    // Never fails: a missing file gives an empty store; an unreadable or corrupt one also gives an
-    // empty store and is moved aside (settings.json.corrupt, .corrupt.1, …) before the first write.
+    // Never fails: a missing file gives an empty store; an unreadable one (not a regular file, above
+    // 16 MiB) or a corrupt one also gives an empty store and is moved aside (settings.json.corrupt,
+    // .corrupt.1, …; never over an existing name) before the first write, which creates the folder
+    // 0700 and the file 0600.
     static std::unique_ptr<JsonSettingsStore> open(const QString& path);
 
     const QString& path() const { return path_; }

@@ -168,4 +168,10 @@ QString tr(const QString& key, const QString& language) {
     return key;
 }
 
+QString moreEventsText(qsizetype count, const QString& language) {
+    if (count == 1 && language == QLatin1String("fr"))
+        return QStringLiteral("+1 autre");
+    return tr(QStringLiteral("+%d więcej"), language).replace(QStringLiteral("%d"), QString::number(count));
+}
+
 } // namespace pallimar

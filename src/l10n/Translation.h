@@ -31,4 +31,8 @@ const Translation& translation(const QString& language);
 // Inside a QObject, call it as pallimar::tr: QObject::tr would hide it.
 QString tr(const QString& key, const QString& language);
 
+// The line under an agenda that did not fit: "+3 more" for `count` events left out. French agrees
+// with the number: "+1 autre", "+2 autres".
+QString moreEventsText(qsizetype count, const QString& language);
+
 } // namespace pallimar

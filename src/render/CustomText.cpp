@@ -13,7 +13,8 @@ QString spacesForLineBreaks(const QString& text) {
 }
 
 QString cleanCustomText(const QString& text) {
-    const QString cleaned = spacesForLineBreaks(text);
+    // Far more than 25 characters of any script need, so finding them never walks a huge text.
+    const QString cleaned = spacesForLineBreaks(text.left(customTextMaxCharacters * 64));
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cleaned);
     qsizetype end = 0;
     for (int kept = 0; kept < customTextMaxCharacters; ++kept) {

@@ -59,8 +59,7 @@ void layoutFourthColumn(Scene& scene, const LayoutInput& input, const QRectF& cl
             add(scene, SceneRole::Title, std::move(line), clip);
     }
     if (input.events.size() > rows) {
-        const QString more = tr(QStringLiteral("+%d więcej"), input.language)
-                                 .replace(QStringLiteral("%d"), QString::number(input.events.size() - rows));
+        const QString more = moreEventsText(input.events.size() - rows, input.language);
         add(scene, SceneRole::Overflow,
             lineAt(more, overflowFont, QPointF(columnLeft, top + rowPitch * double(rows))), clip);
     }

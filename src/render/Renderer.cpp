@@ -56,9 +56,20 @@ Result<Backdrop> paintBackdrop(const WallpaperRequest& request, const Resources&
     return backdrop;
 }
 
+// About a second of drawing and 160 MB of pixels; an 8K monitor (33 million) fits.
+constexpr qint64 maxWallpaperPixels = 40'000'000;
+
 } // namespace
 
 Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
+    if (qint64(request.width) * request.height > maxWallpaperPixels)
+        return std::unexpected(
+            AppError{QStringLiteral("Renderer"), 1,
+                     QStringLiteral(
+                         "A wallpaper of %1 × %2 pixels is larger than the %3 million pixels Pallimar draws.")
+                         .arg(request.width)
+                         .arg(request.height)
+                         .arg(maxWallpaperPixels / 1'000'000)});
     const QDate day = request.date.toTimeZone(request.timeZone).date();
     // The backdrop is painted on a second thread while this one lays out the text: the first layout
     // of a process loads the font database and the fonts, about as long as the backdrop takes.

@@ -17,9 +17,16 @@ SceneText lineCentredAt(const QString& text, const FontSpec& font, double centre
     return lineAt(text, font, QPointF(centreX - width / 2, top));
 }
 
-QList<SceneText> linesInBox(const QString& text, const FontSpec& font, const QRectF& box, Wrap wrap) {
-    if (text.isEmpty())
+QList<SceneText> linesInBox(const QString& fullText, const FontSpec& font, const QRectF& box, Wrap wrap) {
+    if (fullText.isEmpty())
         return {};
+    // No box on the canvas holds half this many characters, while laying out a text costs time in
+    // proportion to all of it, and a calendar may send a title of any length.
+    constexpr qsizetype laidOutLength = 1024;
+    qsizetype length = std::min(fullText.size(), laidOutLength);
+    if (length < fullText.size() && fullText[length].isLowSurrogate())
+        --length;
+    const QString text = fullText.left(length);
     const DesignMetrics metrics(font);
     QTextLayout layout(text, wallpaperFont(font));
     QTextOption option;

@@ -19,7 +19,8 @@ enum class Wrap {
 };
 
 // The lines of `text` laid out from the top-left corner of `box` within its width, one below the other
-// at the font's line spacing, as many as fit entirely inside the box's height.
+// at the font's line spacing, as many as fit entirely inside the box's height. Only the beginning of a
+// text far longer than any box can hold is laid out.
 QList<SceneText> linesInBox(const QString& text, const FontSpec& font, const QRectF& box, Wrap wrap);
 
 } // namespace pallimar

@@ -2,6 +2,7 @@
 
 #include "support/MemorySettingsStore.h"
 #include "support/TempHome.h"
+#include "support/WriteProtectedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ TEST(ExportCommand, DoesNothingUnlessAskedWithEnoughArguments) {
     fakes::TempHome home;
     const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
     for (const QStringList& arguments :
-         {command({}), command({"--export", "2026-12-16"}), command({"--Export", "2026-12-16", out}),
+         {command({}), command({"--Export", "2026-12-16", out}),
           command({"-export", "2026-12-16", out, "dark"}), command({"x", "--export", "2026-12-16", out})}) {
         ExportRun run;
         EXPECT_EQ(run(arguments), std::nullopt) << arguments.join(' ').toStdString();
@@ -66,6 +67,37 @@ TEST(ExportCommand, DoesNothingUnlessAskedWithEnoughArguments) {
         EXPECT_TRUE(run.errors.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A forgotten date or file is a usage error, not a request for the tray program.
+TEST(ExportCommand, MissingDateOrFileShowsTheUsage) {
+    for (const QStringList& arguments : {command({"--export"}), command({"--export", "2026-12-16"})}) {
+        ExportRun run;
+        EXPECT_EQ(run(arguments), 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.requests.empty());
+        EXPECT_TRUE(run.errors.startsWith("Usage: pallimar\n")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("pallimar --export YYYY-MM-DD OUTPUT.png [APPEARANCE] [PALETTE]\n"));
+        EXPECT_FALSE(run.errors.contains("\n\n"));
+    }
+}
+
+// The help names every appearance and palette by the id the command takes, and the exit statuses.
+TEST(ExportCommand, HelpListsEveryIdAndExitStatus) {
+    const QStringList lines = commandLineHelp().split(u'\n');
+    const auto listed = [&](const QString& id) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QStringLiteral("  ") + id + QStringLiteral(" ")) ||
+                   line == QStringLiteral("  ") + id;
+        });
+    };
+    for (Appearance appearance : allAppearances)
+        EXPECT_TRUE(listed(rawValue(appearance))) << rawValue(appearance).toStdString();
+    for (const Palette& palette : palettes)
+        EXPECT_TRUE(listed(QString::fromLatin1(palette.id))) << palette.id;
+    for (const char* status : {"0", "1", "2"})
+        EXPECT_TRUE(listed(QString::fromLatin1(status))) << status;
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), 79) << line.toStdString();
 }
 
 TEST(ExportCommand, AppearanceAndPaletteFallBackSilently) {
@@ -106,6 +138,18 @@ TEST(ExportCommand, DatesAreStrictRealDays) {
     const auto date = parseExportDate(QStringLiteral("2026-12-16"), zone);
     ASSERT_TRUE(date);
     EXPECT_EQ(date->toTimeZone(zone).time(), QTime(0, 0));
+
+    // Where the clocks skip midnight, the day starts when they resume.
+    for (auto [zoneName, day] :
+         {std::pair{"Asia/Beirut", "2026-03-29"}, std::pair{"America/Havana", "2026-03-08"}}) {
+        const QTimeZone gap{QByteArray(zoneName)};
+        const auto first = parseExportDate(QString::fromLatin1(day), gap);
+        ASSERT_TRUE(first) << zoneName;
+        EXPECT_TRUE(first->isValid()) << zoneName;
+        EXPECT_EQ(first->toTimeZone(gap).time(), QTime(1, 0)) << zoneName;
+        EXPECT_EQ(*first, QDate::fromString(QString::fromLatin1(day), Qt::ISODate).startOfDay(gap))
+            << zoneName;
+    }
 }
 
 // The message is in the language of "languageMode", or the system's when that says "system" or is absent.
@@ -165,6 +209,36 @@ TEST(ExportCommand, WritesIntoAPipeInPlace) {
     EXPECT_EQ(QByteArray(buffer, std::max<int>(0, int(received))), fakePng);
     EXPECT_FALSE(QFileInfo(pipe).isFile());
     EXPECT_TRUE(QFileInfo(pipe).exists());
+}
+
+// A writable file in a folder that takes no new names cannot be replaced; it is written in place.
+TEST(ExportCommand, WritesInPlaceWhereTheFolderIsLocked) {
+    fakes::TempHome home;
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = QDir(folder).filePath(QStringLiteral("wall.png"));
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer picture than the new one");
+    old.close();
+    if (!fakes::WriteProtectedFolder::supported(folder))
+        GTEST_SKIP() << "cannot write-protect a folder on this file system";
+    ExportRun run;
+    {
+        fakes::WriteProtectedFolder locked(folder);
+        EXPECT_EQ(run(command({"--export", "2026-12-16", out})), 0) << run.errors.toStdString();
+    }
+    EXPECT_EQ(contents(out), fakePng);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
+}
+
+// A full disk is reported with the system's own reason.
+TEST(ExportCommand, AFullDeviceSaysSo) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    ExportRun run;
+    EXPECT_EQ(run(command({"--export", "2026-12-16", "/dev/full"})), 1);
+    EXPECT_EQ(run.errors, "Could not write /dev/full: No space left on device\n");
 }
 
 // Render and write failures print the error's description and leave no file, not even a temporary one.

@@ -19,9 +19,10 @@ struct Exit {
     QString errors;
 };
 
-Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8"),
-                 const QStringList& extraEnvironment = {}) {
+Exit run(const QString& program, const QStringList& arguments, const QString& language,
+         const QStringList& extraEnvironment = {}, const QString& folder = QString()) {
     QProcess process;
+    process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name :
          {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
@@ -30,11 +31,16 @@ Exit runPallimar(const QStringList& arguments, const QString& language = QString
     for (const QString& variable : extraEnvironment)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PALLIMAR_PROGRAM), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(120000))
         return {-1, QStringLiteral("did not finish")};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8"),
+                 const QStringList& extraEnvironment = {}) {
+    return run(QStringLiteral(PALLIMAR_PROGRAM), arguments, language, extraEnvironment);
 }
 
 } // namespace
@@ -113,6 +119,29 @@ TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
     EXPECT_EQ(exit.status, 2);
     EXPECT_TRUE(exit.errors.startsWith("pallimar: no desktop session")) << exit.errors.toStdString();
     EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
+}
+
+// An output name whose bytes are not UTF-8 cannot be written under those bytes: refused, and nothing is
+// written under another name. (The shell passes the bytes; QProcess would pass text.)
+TEST(ExportProgram, RefusesANameThatIsNotText) {
+    fakes::TempHome home;
+    const Exit exit = run(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("exec \"$0\" --export 2026-12-16 \"$(printf 'out-\\377.png')\""),
+                           QStringLiteral(PALLIMAR_PROGRAM)},
+                          QStringLiteral("en_US.UTF-8"), {}, home.path());
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_TRUE(exit.errors.contains(QStringLiteral("not valid UTF-8"))) << exit.errors.toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("out-*")}, QDir::AllEntries | QDir::System),
+              QStringList());
+}
+
+// A forgotten output file is a usage error (status 2), never a start of the tray program.
+TEST(ExportProgram, AForgottenFileShowsTheUsage) {
+    fakes::TempHome home;
+    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16")});
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_TRUE(exit.errors.startsWith(QStringLiteral("Usage: pallimar\n"))) << exit.errors.toStdString();
 }
 
 TEST(ExportCommand, RendersTheFixedExportWallpaper) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,6 +44,31 @@ TEST(Folders, WallpaperFolderAndFilesArePrivate) {
     ASSERT_TRUE(ensurePrivateFolder(folder).has_value());
     EXPECT_EQ(modeOf(folder), 0700u);
     ::umask(previous);
+}
+
+// A wallpaper folder that is a link is refused: its target keeps its mode, and no file is written
+// through a link at a wallpaper's name.
+TEST(Folders, NothingIsChangedThroughALink) {
+    fakes::TempHome home;
+    const QString target = QDir(home.path()).filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(home.dataHome()));
+    ASSERT_TRUE(QFile::link(target, wallpaperFolder()));
+    const auto refused = ensurePrivateFolder(wallpaperFolder());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().description.contains(QStringLiteral("symbolic link")));
+    EXPECT_EQ(modeOf(target), 0755u);
+
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("own"));
+    ASSERT_TRUE(ensurePrivateFolder(folder).has_value());
+    const QString outside = QDir(target).filePath(QStringLiteral("planted.png"));
+    const QString file = QDir(folder).filePath(QStringLiteral("ekran-1-ab.png"));
+    ASSERT_TRUE(QFile::link(outside, file));
+    ASSERT_TRUE(writePrivateFile(file, "picture").has_value());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(modeOf(file), 0600u);
 }
 
 TEST(Folders, FailuresSayWhatAndWhere) {

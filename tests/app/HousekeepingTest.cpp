@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace pallimar {
 namespace {
@@ -101,6 +103,33 @@ TEST_F(Housekeeping, KeptFilesAreComparedAsStandardPaths) {
     const QString roundabout = folder + QStringLiteral("/../Orvelle/./ekran-DP-1-new.png");
     ASSERT_TRUE(pruneGeneratedWallpapers(folder + QStringLiteral("/"), {roundabout}).has_value());
     EXPECT_EQ(entries(), QStringList{"ekran-DP-1-new.png"});
+}
+
+// A name that is not valid UTF-8 is handled by its bytes: it is deleted like any generated file, and
+// an entry that cannot be examined is skipped, not fatal to the rest.
+TEST_F(Housekeeping, WorksOnRawNamesAndSkipsEntriesThatFail) {
+    const QString kept = write(QStringLiteral("ekran-DP-1-new.png"));
+    write(QStringLiteral("ekran-DP-1-old.png"));
+    const QByteArray foreign = QFile::encodeName(folder) + "/ekran-\xff\xfe.png";
+    const int fd = ::open(foreign.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    EXPECT_TRUE(pruneGeneratedWallpapers(folder, {kept}));
+    EXPECT_EQ(entries(), QStringList{"ekran-DP-1-new.png"});
+    EXPECT_NE(::access(foreign.constData(), F_OK), 0) << "the foreign file is a generated name too";
+}
+
+// A linked wallpaper folder is not ours: nothing is deleted through it.
+TEST_F(Housekeeping, NeverPrunesThroughALinkedFolder) {
+    const QString target = QDir(home.path()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QFile::link(target, folder));
+    const QString kept = write(QStringLiteral("ekran-DP-1-new.png"));
+    write(QStringLiteral("ekran-DP-1-old.png"));
+    EXPECT_FALSE(pruneGeneratedWallpapers(folder, {kept}));
+    EXPECT_TRUE(QFile::exists(QDir(target).filePath(QStringLiteral("ekran-DP-1-old.png"))));
 }
 
 class RetiredFiles : public Housekeeping {

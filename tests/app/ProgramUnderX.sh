@@ -2,9 +2,15 @@
 # The whole program under a private X server with no supported desktop and no session bus: shortly
 # after start it has written one wallpaper per screen into a private folder, and a second copy exits
 # at once, told by the lock file that one runs (with a bus it would ask the running copy instead).
-# Usage: ProgramUnderX.sh PALLIMAR
+# With "no-randr", the server offers no RandR outputs (like Xnest or some VNC servers): its one X
+# screen still gets a wallpaper.
+# Usage: ProgramUnderX.sh PALLIMAR [no-randr]
 set -euo pipefail
 program=$1
+xvfb_options=() screen_name=screen
+if [[ ${2:-} == no-randr ]]; then
+    xvfb_options=(-extension RANDR) screen_name='%3A[0-9]+%2E0'
+fi
 command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
 
 root=$(mktemp -d)
@@ -19,7 +25,7 @@ mkdir -p "$root/home" "$root/run"
 chmod 700 "$root/run"
 
 exec 3>"$root/display"
-timeout 120 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 2>"$root/xvfb.log" &
+timeout 120 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset "${xvfb_options[@]}" 2>"$root/xvfb.log" &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 50); do [[ -s $root/display ]] && break; sleep 0.1; done
@@ -45,7 +51,7 @@ files=("$folder"/ekran-*.png)
 sleep 2 # a second file would be a fault; give one the chance to appear
 files=("$folder"/ekran-*.png)
 [[ ${#files[@]} -eq 1 ]] || { echo "expected one wallpaper, found ${#files[@]}"; exit 1; }
-[[ ${files[0]} =~ /ekran-screen-[0-9a-f]{64}\.png$ ]] || { echo "unexpected name ${files[0]}"; exit 1; }
+[[ ${files[0]} =~ /ekran-${screen_name}-[0-9a-f]{64}\.png$ ]] || { echo "unexpected name ${files[0]}"; exit 1; }
 [[ $(stat -c %a "$folder") == 700 && $(stat -c %a "${files[0]}") == 600 ]] || { echo "not private"; exit 1; }
 [[ $(head -c 8 "${files[0]}" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || { echo "not a PNG"; exit 1; }
 

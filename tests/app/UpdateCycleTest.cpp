@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace pallimar {
 namespace {
@@ -214,6 +215,49 @@ TEST_F(UpdateCycle, ADeletedFileIsRenderedAgainForItsScreenOnly) {
     EXPECT_EQ(renderer.requests.back().width, 1920);
     EXPECT_TRUE(QFile::exists(preparedFile("HDMI-1")));
     EXPECT_EQ(desktop.sets.size(), 2); // same bytes, same name: the screen already shows it
+}
+
+// A file is trusted by more than its name: one cut short is rendered and written again, and a link at
+// a wallpaper's name is replaced, never written through.
+TEST_F(UpdateCycle, ADamagedOrLinkedFileIsReplaced) {
+    launchSettled();
+    const QString dp = preparedFile("DP-1");
+    const QString hdmi = preparedFile("HDMI-1");
+    QFile file(dp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray picture = file.readAll();
+    file.close();
+    ASSERT_TRUE(file.resize(3));
+    emit systemEvents.spaceChanged();
+    scheduler.advance(500ms);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), picture);
+    file.close();
+
+    ASSERT_TRUE(file.resize(0));
+    const QString outside = QDir(home.path()).filePath(QStringLiteral("planted.png"));
+    ASSERT_TRUE(QFile::remove(hdmi));
+    ASSERT_TRUE(QFile::link(outside, hdmi));
+    app->toggleGradient();
+    app->toggleGradient(); // the same key again, so the same names, with nothing prepared for them
+    EXPECT_EQ(QFileInfo(dp).size(), picture.size());
+    EXPECT_FALSE(QFileInfo(hdmi).isSymLink());
+    EXPECT_TRUE(QFileInfo(hdmi).isFile());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(app->errorText(), std::nullopt);
+}
+
+// An error without a text of its own still says something in the menu and in the log.
+TEST_F(UpdateCycle, AnErrorIsNeverShownWithoutText) {
+    renderer.failWhen = [](const WallpaperRequest&) -> std::optional<AppError> {
+        return AppError{QStringLiteral("Renderer"), 1, {}};
+    };
+    launch();
+    scheduler.advance(1s);
+    const QString expected = QStringLiteral("The operation could not be completed. (Renderer error 1.)");
+    EXPECT_EQ(app->errorText(), std::optional(expected));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Pallimar: ") + expected))
+        << log.lines.join(u'\n').toStdString();
 }
 
 TEST_F(UpdateCycle, AFailingScreenLeavesEveryPictureAsItWas) {

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pallimar;
 
@@ -23,6 +26,12 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+struct stat entryOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info;
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -113,4 +122,70 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheStoredFileAndTheValueForThisRun) {
     EXPECT_EQ(store->text("palette"), "forest");
     EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"settings.json"}));
+}
+
+// A FIFO would block the start for ever and a device never ends: only a regular file of a sane size is
+// read; anything else is unreadable, gives the defaults and is set aside before the first write.
+TEST_F(SettingsStoreTest, OnlyARegularFileOfSaneSizeIsRead) {
+    const QByteArray name = QFile::encodeName(path);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        mode_t type;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); }, S_IFIFO},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0); }, S_IFLNK},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, S_IFDIR},
+        {"17 MiB file",
+         [&] {
+             writeAll(path, "{}");
+             ASSERT_EQ(::truncate(name.constData(), 17 << 20), 0);
+         },
+         S_IFREG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.configHome() + "/pallimar").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home.configHome() + "/pallimar"));
+        c.make();
+        auto store = JsonSettingsStore::open(path);
+        EXPECT_FALSE(store->contains("palette"));
+        ASSERT_TRUE(store->setText("palette", "forest"));
+        EXPECT_EQ(entryOf(path + ".corrupt").st_mode & S_IFMT, c.type);
+        EXPECT_TRUE(S_ISREG(entryOf(path).st_mode));
+        EXPECT_EQ(JsonSettingsStore::open(path)->text("palette"), "forest");
+    }
+}
+
+// Any existing name is taken, a dangling link included: setting aside never writes through a link, and
+// never replaces what is there.
+TEST_F(SettingsStoreTest, SettingAsideNeverFollowsOrReplacesALink) {
+    writeAll(path, "nonsense");
+    const QString outside = home.path() + "/outside.json";
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(path + ".corrupt").constData()),
+        0);
+    ASSERT_TRUE(JsonSettingsStore::open(path)->setText("palette", "ocean"));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(QFileInfo(path + ".corrupt").symLinkTarget(), outside);
+    EXPECT_EQ(readAll(path + ".corrupt.1"), "nonsense");
+    EXPECT_EQ(JsonSettingsStore::open(path)->text("palette"), "ocean");
+}
+
+// The file holds e-mail addresses (the calendar selection) and the user's own text: the folder is
+// created 0700 and the file 0600 whatever the umask; an existing file keeps a stricter mode.
+TEST_F(SettingsStoreTest, TheFolderAndTheFileAreTheUsersAlone) {
+    const mode_t previous = ::umask(0);
+    const QString folder = home.configHome() + "/pallimar";
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(JsonSettingsStore::open(path)->setText("palette", "ocean"));
+    EXPECT_EQ(entryOf(folder).st_mode & 07777, 0700u);
+    EXPECT_EQ(entryOf(path).st_mode & 07777, 0600u);
+
+    for (const auto& [before, after] : {std::pair<mode_t, mode_t>{0644, 0600}, {0400, 0400}}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), before), 0);
+        ASSERT_TRUE(JsonSettingsStore::open(path)->setText("palette", "forest"));
+        EXPECT_EQ(entryOf(path).st_mode & 07777, after) << before;
+    }
+    ::umask(previous);
 }

@@ -76,27 +76,39 @@ TEST(DesktopKindTest, WithoutSessionTypeADisplayMeansX11) {
 }
 
 TEST(QtScreenTest, KeepsMonitorsAndDropsStandIns) {
-    const auto monitor = screenFromQt({"DP-1", QRect(1920, 0, 2560, 1440), 1.5, "Dell", "U2723QE"}, ":0");
+    const QtScreenFacts dell{"DP-1", QRect(1920, 0, 2560, 1440), 1.5, "Dell", "U2723QE"};
+    const auto monitor = screenFromQt(dell);
     ASSERT_TRUE(monitor);
     EXPECT_EQ(monitor->frame, QRectF(1920, 0, 2560, 1440));
     EXPECT_EQ(monitor->scale, 1.5);
     EXPECT_EQ(monitor->displayNumber, QStringLiteral("DP-1"));
     EXPECT_EQ(monitor->name, QStringLiteral("Dell U2723QE"));
 
-    const auto xvfb = screenFromQt({"screen", QRect(0, 0, 1600, 1000), 1, "", ""}, ":99");
+    const auto xvfb = screenFromQt({"screen", QRect(0, 0, 1600, 1000), 1, "", ""});
     ASSERT_TRUE(xvfb);
     EXPECT_EQ(xvfb->displayNumber, QStringLiteral("screen"));
     EXPECT_EQ(xvfb->name, QStringLiteral("screen"));
+    EXPECT_FALSE(screenFromQt({"HDMI-1", QRect(0, 0, 0, 1080), 1, "", ""}));
 
-    // Every output gone: Qt keeps one screen named after the X display, with the old size.
-    EXPECT_FALSE(screenFromQt({":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, ":0"));
-    EXPECT_FALSE(screenFromQt({":1.0", QRect(0, 0, 1920, 1080), 1, "", ""}, ":1.0"));
-    EXPECT_FALSE(screenFromQt({"localhost:10.0", QRect(0, 0, 1024, 768), 1, "", ""}, "localhost:10.0"));
-    EXPECT_FALSE(screenFromQt({"HDMI-1", QRect(0, 0, 0, 1080), 1, "", ""}, ":0"));
+    // Qt's stand-in for a whole X screen is named after the display; beside real outputs it goes.
+    const struct {
+        QString name;
+        QString display;
+    } standIns[] = {{":0.0", ":0"}, {":1.0", ":1.0"}, {"localhost:10.0", "localhost:10.0"}};
+    for (const auto& standIn : standIns) {
+        const QtScreenFacts facts{standIn.name, QRect(0, 0, 1920, 1080), 1, "", ""};
+        const QList<Screen> beside = screensFromQt({facts, dell}, standIn.display);
+        ASSERT_EQ(beside.size(), 1) << standIn.name.toStdString();
+        EXPECT_EQ(beside[0].displayNumber, QStringLiteral("DP-1"));
+        // Alone, it is the screen of a server without RandR outputs (Xnest, some VNC servers).
+        const QList<Screen> alone = screensFromQt({facts}, standIn.display);
+        ASSERT_EQ(alone.size(), 1) << standIn.name.toStdString();
+        EXPECT_EQ(alone[0].frame, QRectF(0, 0, 1920, 1080));
+    }
 
     // Off X11 such a name is just a name; a monitor without one falls back to name and frame.
-    EXPECT_TRUE(screenFromQt({":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, ""));
-    const auto unnamed = screenFromQt({"", QRect(0, 0, 1280, 800), 2, "BOE", "0x0bca"}, "");
+    EXPECT_EQ(screensFromQt({{":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, dell}, "").size(), 2);
+    const auto unnamed = screenFromQt({"", QRect(0, 0, 1280, 800), 2, "BOE", "0x0bca"});
     ASSERT_TRUE(unnamed);
     EXPECT_FALSE(unnamed->displayNumber);
     EXPECT_EQ(unnamed->name, QStringLiteral("BOE 0x0bca"));

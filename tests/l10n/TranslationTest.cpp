@@ -46,6 +46,20 @@ TEST(Translations, EveryLanguageHasTheFullTables) {
     EXPECT_EQ(&translation("it"), &translation("en"));
 }
 
+TEST(Translations, MoreEventsAgreesWithItsNumberInFrench) {
+    const struct {
+        qsizetype count;
+        const char* language;
+        const char* expected;
+    } cases[] = {
+        {1, "fr", "+1 autre"},   {2, "fr", "+2 autres"}, {1, "en", "+1 more"},
+        {3, "de", "+3 weitere"}, {1, "pl", "+1 więcej"}, {1, "it", "+1 more"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(moreEventsText(c.count, QString::fromUtf8(c.language)), QString::fromUtf8(c.expected))
+            << c.count << c.language;
+}
+
 TEST(Translations, TrFallsBackToEnglishThenToTheKey) {
     const struct {
         const char* key;

@@ -195,3 +195,18 @@ TEST(Bitmap, IsAWritablePremultipliedImageThatOutlivesItsFirstHandle) {
     EXPECT_TRUE(newBitmap(0, 10).isNull());
     EXPECT_TRUE(newBitmap(10, -1).isNull());
 }
+
+// A gigantic bitmap is refused before anything is drawn, and the error says why.
+TEST(Renderer, RefusesAGiganticBitmapWithAReason) {
+    for (const QSize size : {QSize(32767, 32767), QSize(8000, 6000)}) {
+        const Result<QImage> image =
+            renderImage(request(size.width(), size.height()), TextureFolder().resources());
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error().domain, "Renderer");
+        EXPECT_EQ(image.error().code, 1);
+        EXPECT_TRUE(image.error().description.contains(
+            QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height())))
+            << image.error().description.toStdString();
+    }
+    EXPECT_TRUE(renderImage(request(7680, 4320), TextureFolder().resources()).has_value()) << "an 8K monitor";
+}

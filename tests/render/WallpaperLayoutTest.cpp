@@ -275,3 +275,43 @@ TEST(FourthColumn, CustomTextWrapsInsideWordsAndIsCleaned) {
     EXPECT_LE(lines[0]->text()->box.width(), 259);
     EXPECT_EQ(lines[1]->text()->box.top(), 234 + lines[0]->text()->box.height());
 }
+
+// French agrees with the number: "+1 autre", "+2 autres".
+TEST(FourthColumn, FrenchOverflowAgreesWithItsNumber) {
+    LayoutInput in = input();
+    in.language = QStringLiteral("fr");
+    in.fourthContent = FourthColumnContent::calendar;
+    for (auto [events, overflow] : {std::pair{7, "+1 autre"}, std::pair{8, "+2 autres"}}) {
+        in.events = timedEvents(events);
+        const Scene scene = layoutWallpaper(in);
+        const QList<const SceneItem*> items = itemsOf(scene, SceneRole::Overflow);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.front()->text()->text, QString::fromUtf8(overflow));
+    }
+}
+
+// Texts of any length are cut before layout: a million characters show as their beginning does (and
+// take no longer to lay out).
+TEST(FourthColumn, AbsurdlyLongTextsShowTheirBeginning) {
+    const auto texts = [](const Scene& scene) {
+        QStringList shown;
+        for (SceneRole role : {SceneRole::CustomText, SceneRole::Title})
+            for (const SceneItem* item : itemsOf(scene, role))
+                shown.append(item->text()->text);
+        return shown;
+    };
+    const QString words = QStringLiteral("Quarterly planning with the whole team in room Atlas ");
+    LayoutInput in = input();
+    in.fourthContent = FourthColumnContent::both;
+    in.events = timedEvents(2);
+    in.customText = QString(1'000'000, u'W');
+    in.events[0].title = words.repeated(20'000);
+    in.events[1].title = QString(1'000'000, u'i');
+    const QStringList huge = texts(layoutWallpaper(in));
+
+    in.customText = QString(25, u'W');
+    in.events[0].title = words.repeated(10);
+    in.events[1].title = QString(500, u'i');
+    EXPECT_EQ(huge, texts(layoutWallpaper(in)));
+    EXPECT_EQ(huge.size(), 6); // two lines of text, two lines of each title
+}

@@ -24,10 +24,8 @@ bool isX11Placeholder(const QString& name, QString display) {
 
 } // namespace
 
-std::optional<Screen> screenFromQt(const QtScreenFacts& facts, const QString& x11Display) {
+std::optional<Screen> screenFromQt(const QtScreenFacts& facts) {
     if (facts.geometry.width() <= 0 || facts.geometry.height() <= 0)
-        return std::nullopt;
-    if (isX11Placeholder(facts.outputName, x11Display))
         return std::nullopt;
     Screen screen;
     screen.frame = QRectF(facts.geometry);
@@ -41,17 +39,23 @@ std::optional<Screen> screenFromQt(const QtScreenFacts& facts, const QString& x1
     return screen;
 }
 
+QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display) {
+    QList<Screen> outputs;
+    QList<Screen> standIns;
+    for (const QtScreenFacts& one : facts)
+        if (auto screen = screenFromQt(one))
+            (isX11Placeholder(one.outputName, x11Display) ? standIns : outputs).append(*screen);
+    return outputs.isEmpty() ? standIns : outputs;
+}
+
 QList<Screen> QtScreenSource::screens() const {
     const QString display =
         QGuiApplication::platformName() == QLatin1String("xcb") ? qEnvironmentVariable("DISPLAY") : QString();
-    QList<Screen> result;
-    for (const QScreen* qscreen : QGuiApplication::screens()) {
-        const QtScreenFacts facts{qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
-                                  qscreen->manufacturer(), qscreen->model()};
-        if (auto screen = screenFromQt(facts, display))
-            result.append(*screen);
-    }
-    return result;
+    QList<QtScreenFacts> facts;
+    for (const QScreen* qscreen : QGuiApplication::screens())
+        facts.append({qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
+                      qscreen->manufacturer(), qscreen->model()});
+    return screensFromQt(facts, display);
 }
 
 } // namespace pallimar

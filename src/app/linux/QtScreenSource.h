@@ -15,10 +15,14 @@ struct QtScreenFacts {
     QString model;
 };
 
-// The Screen for one Qt screen, or nothing for a screen that is not a monitor: a zero size, or the
-// stand-in Qt on X11 keeps when every output is gone (named after the X display, such as ":0.0").
-// `x11Display` is DISPLAY when Qt runs on X11, otherwise empty.
-std::optional<Screen> screenFromQt(const QtScreenFacts& facts, const QString& x11Display);
+// The Screen for one Qt screen, or nothing for one of zero size.
+std::optional<Screen> screenFromQt(const QtScreenFacts& facts);
+
+// The Screens for Qt's screens, in its order. Beside real outputs, the stand-in Qt on X11 names after
+// the X display (such as ":0.0") is left out; alone, it is the one screen of a server without RandR
+// outputs (Xnest, some VNC servers) and is kept. `x11Display` is DISPLAY when Qt runs on X11,
+// otherwise empty.
+QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display);
 
 // The monitors as Qt's platform plugin sees them, in its order.
 class QtScreenSource final : public ScreenSource {

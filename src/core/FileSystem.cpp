@@ -1,0 +1,184 @@
+#include "core/FileSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pallimar {
+namespace {
+
+// Closes the descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // The final close, whose error counts on file systems that report late (NFS, full disks).
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
+// errno of the first failing write, or 0.
+int writeAll(int fd, const QByteArray& data) {
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
+QByteArray temporarySibling(const QString& path) {
+    const QFileInfo info(path);
+    return QFile::encodeName(
+        info.path() + QStringLiteral("/.") + info.fileName() +
+        QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+} // namespace
+
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::unexpected<AppError> systemFailure(const QString& what, const QString& path, int error) {
+    return failure(platformDomain, error,
+                   QStringLiteral("%1 %2: %3").arg(what, path, systemErrorText(error)));
+}
+
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+    const auto unreadable = [&](int error) {
+        return systemFailure(QStringLiteral("cannot read"), path, error);
+    };
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid())
+        return unreadable(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return unreadable(errno);
+    if (!S_ISREG(info.st_mode))
+        return unreadable(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (info.st_size > maxBytes)
+        return unreadable(EFBIG);
+    // One byte beyond the size, so a file that grew meanwhile is read on, up to the limit.
+    QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return unreadable(errno);
+        if (got == 0)
+            break;
+        filled += got;
+        if (filled == data.size() && filled <= maxBytes)
+            data.resize(std::min<qint64>(maxBytes + 1, data.size() * 2));
+    }
+    if (filled > maxBytes)
+        return unreadable(EFBIG);
+    data.resize(filled);
+    return data;
+}
+
+Status makeFolders(const QString& folder) {
+    const QString clean = QFileInfo(folder).absoluteFilePath();
+    for (qsizetype slash = clean.indexOf(u'/', 1);; slash = clean.indexOf(u'/', slash + 1)) {
+        const QString part = slash < 0 ? clean : clean.left(slash);
+        if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST)
+            return systemFailure(QStringLiteral("cannot create the folder"), part, errno);
+        if (slash < 0)
+            break;
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
+        return systemFailure(QStringLiteral("cannot create the folder"), clean, errno);
+    if (!S_ISDIR(info.st_mode))
+        return systemFailure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
+    return {};
+}
+
+Status renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+    // File systems without the flag (NFS): a new hard link never replaces a name either.
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
+        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+    if (::unlink(source.constData()) != 0)
+        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+    return {};
+}
+
+Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode) {
+    const auto cannotWrite = [&](int error) {
+        return systemFailure(QStringLiteral("cannot write"), path, error);
+    };
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = temporarySibling(path);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST)
+            return cannotWrite(errno);
+    }
+    if (fd < 0)
+        return cannotWrite(EEXIST);
+    Descriptor file(fd);
+    int error = writeAll(file.get(), data);
+    if (error == 0 && ::fsync(file.get()) != 0)
+        error = errno;
+    if (file.close() != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return cannotWrite(error);
+    }
+    return {};
+}
+
+Status writeFileInPlace(const QString& path, const QByteArray& data) {
+    const auto cannotWrite = [&](int error) {
+        return systemFailure(QStringLiteral("cannot write"), path, error);
+    };
+    Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    if (!file.valid())
+        return cannotWrite(errno);
+    int error = writeAll(file.get(), data);
+    if (file.close() != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        return cannotWrite(error);
+    return {};
+}
+
+} // namespace pallimar
