@@ -69,21 +69,45 @@ TEST(DailyTops, SpreadsTheBlocksOverTheBandByDate) {
     EXPECT_DOUBLE_EQ(dailyTops(2025, 1, 1, 600, 600).monthTop, 234);
 }
 
-TEST(DateColumns, BlocksStayInTheBandAndTheirColumns) {
-    for (QDate date : {QDate(2025, 1, 1), QDate(2026, 2, 28), QDate(2026, 12, 16), QDate(2027, 9, 9)}) {
-        const Scene scene = layoutWallpaper(input(date));
-        const SceneText& month = onlyText(scene, SceneRole::MonthName);
-        const SceneText& weekday = onlyText(scene, SceneRole::WeekdayName);
-        const SceneText& numeral = onlyText(scene, SceneRole::Numeral);
-        EXPECT_EQ(month.box.left(), 518);
-        EXPECT_DOUBLE_EQ(weekday.box.top(), month.box.bottom() + 8);
-        EXPECT_GE(month.box.top(), 234);
-        EXPECT_LE(weekday.box.bottom(), 781 + 1e-9) << date.toString().toStdString();
-        EXPECT_GE(numeral.box.top(), 234);
-        EXPECT_LE(numeral.box.bottom(), 781 + 1e-9) << date.toString().toStdString();
-        EXPECT_NEAR(numeral.box.center().x(), 953.5, 1e-9);
-        EXPECT_EQ(itemsOf(scene, SceneRole::MonthName).front()->clip, QRectF(517, 234, 259, 547));
-        EXPECT_EQ(itemsOf(scene, SceneRole::Numeral).front()->clip, QRectF(824, 234, 259, 547));
+TEST(DateColumns, BlocksStayInTheBandAndTheirColumnsEveryDayInEveryLanguage) {
+    // Every day of 2026 in each language: the month block and the numeral stand at the heights of the
+    // daily rule, n = 372 y + 31 (m - 1) + d - 1, and never leave the band y 234 ... 781.
+    for (const char* language : {"pl", "en", "de", "fr"}) {
+        for (QDate date(2026, 1, 1); date.year() == 2026; date = date.addDays(1)) {
+            LayoutInput in = input(date);
+            in.language = QString::fromLatin1(language);
+            const Scene scene = layoutWallpaper(in);
+            SCOPED_TRACE(std::string(language) + " " + date.toString(Qt::ISODate).toStdString());
+            const QList<const SceneItem*> months = itemsOf(scene, SceneRole::MonthName);
+            const QList<const SceneItem*> weekdays = itemsOf(scene, SceneRole::WeekdayName);
+            const QList<const SceneItem*> numerals = itemsOf(scene, SceneRole::Numeral);
+            ASSERT_EQ(months.size(), 1);
+            ASSERT_EQ(weekdays.size(), 1);
+            ASSERT_EQ(numerals.size(), 1);
+            const QRectF month = months.front()->text()->box, weekday = weekdays.front()->text()->box;
+            const QRectF numeral = numerals.front()->text()->box;
+
+            const long n = 372L * date.year() + 31 * (date.month() - 1) + date.day() - 1;
+            const double blockHeight = 8 + month.height() + weekday.height();
+            EXPECT_NEAR(month.top(), 234 + std::max(0.0, 547 - blockHeight) * double(137 * n % 997) / 996,
+                        1e-9);
+            EXPECT_NEAR(numeral.top(),
+                        234 + std::max(0.0, 547 - numeral.height()) * double((193 * n + 97) % 991) / 990,
+                        1e-9);
+            EXPECT_GE(month.top(), 234);
+            EXPECT_NEAR(weekday.top(), month.bottom() + 8, 1e-9);
+            EXPECT_LE(weekday.bottom(), 781 + 1e-9);
+            EXPECT_GE(numeral.top(), 234);
+            EXPECT_LE(numeral.bottom(), 781 + 1e-9);
+
+            EXPECT_EQ(month.left(), 518);
+            EXPECT_EQ(weekday.left(), 518);
+            EXPECT_NEAR(numeral.center().x(), 953.5, 1e-9);
+            EXPECT_LE(numeral.width(), 259.05);
+            EXPECT_EQ(months.front()->clip, QRectF(517, 234, 259, 547));
+            EXPECT_EQ(weekdays.front()->clip, QRectF(517, 234, 259, 547));
+            EXPECT_EQ(numerals.front()->clip, QRectF(824, 234, 259, 547));
+        }
     }
 }
 
@@ -106,9 +130,6 @@ TEST(DateColumns, NumeralStartsBigForOneDigitAndNeverOutgrowsItsColumn) {
     const SceneText& wide = onlyText(scene, SceneRole::Numeral);
     EXPECT_LT(wide.font.size, 238);
     EXPECT_NEAR(wide.box.width(), 259, 0.05);
-    for (int day = 1; day <= 31; ++day)
-        EXPECT_LE(onlyText(layoutWallpaper(input(QDate(2026, 12, day))), SceneRole::Numeral).box.width(),
-                  259.05);
 }
 
 TEST(DateColumns, WordsComeFromTheLanguageWithEnglishForOthers) {
