@@ -72,6 +72,7 @@ QColor inkOf(const BackgroundSpec& spec) {
 
 TEST(Renderer, UltraWideScreenKeepsBackgroundOnlyMarginsBesideTheCanvas) {
     const QImage image = renderOrFail(request(3440, 1440));
+    ASSERT_EQ(image.size(), QSize(3440, 1440));
     const QColor background = hex("D8E5E4"); // ocean mixed 0.75 toward the light base
     for (int y = 0; y < image.height(); y += 7)
         for (int x : {0, 300, 567, 2872, 3200, 3439})
@@ -83,6 +84,7 @@ TEST(Renderer, UltraWideScreenKeepsBackgroundOnlyMarginsBesideTheCanvas) {
 
 TEST(Renderer, DesignCanvasMapsOneToOneOnItsOwnSize) {
     const QImage image = renderOrFail(request(1600, 1000));
+    ASSERT_EQ(image.size(), QSize(1600, 1000));
     const QColor background = hex("D8E5E4");
     // Rules of width 0.8 centred on x = 186 and 1414 touch only the pixels beside those edges.
     for (int x : {185, 1413})

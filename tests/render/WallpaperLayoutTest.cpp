@@ -25,9 +25,14 @@ QList<double> topsOf(const Scene& scene, SceneRole role) {
     return tops;
 }
 
+// The one text of `role`; a failure, and an empty text to go on with, when there is not exactly one.
 const SceneText& onlyText(const Scene& scene, SceneRole role) {
+    static const SceneText missing;
     const QList<const SceneItem*> items = itemsOf(scene, role);
-    EXPECT_EQ(items.size(), 1);
+    if (items.size() != 1) {
+        ADD_FAILURE() << items.size() << " texts of role " << int(role) << " where one was expected";
+        return missing;
+    }
     return *items.front()->text();
 }
 
@@ -162,10 +167,13 @@ TEST(DateColumns, FiveRulesAcrossTheColumns) {
 TEST(MonthCalendar, CellsFollowTheFirstWeekday) {
     // June 2026 starts on a Monday; March 2026 on a Sunday and needs six rows.
     const Scene june = layoutWallpaper(input(QDate(2026, 6, 10)));
+    ASSERT_NE(dayText(june, 1), nullptr);
     EXPECT_NEAR(dayText(june, 1)->box.center().x(), 215, 1e-9);
     EXPECT_EQ(dayText(june, 1)->box.top(), 649);
     EXPECT_EQ(dayText(june, 31), nullptr);
     const Scene march = layoutWallpaper(input(QDate(2026, 3, 10)));
+    ASSERT_NE(dayText(march, 1), nullptr);
+    ASSERT_NE(dayText(march, 31), nullptr);
     EXPECT_NEAR(dayText(march, 1)->box.center().x(), 215 + 6 * 36.5, 1e-9);
     EXPECT_NEAR(dayText(march, 31)->box.center().x(), 215 + 36.5, 1e-9);
     EXPECT_EQ(dayText(march, 31)->box.top(), 794);
@@ -185,14 +193,16 @@ TEST(MonthCalendar, HighlightSitsOnTheDayInEitherStyle) {
         in.highlight = style;
         const Scene scene = layoutWallpaper(in);
         const QList<const SceneItem*> items = itemsOf(scene, SceneRole::DayHighlight);
-        EXPECT_EQ(items.size(), 1);
-        return *items.front();
+        return items.size() == 1 ? std::optional(*items.front()) : std::nullopt;
     };
-    const SceneItem filled = highlight(Highlight::Filled);
+    const std::optional<SceneItem> filledItem = highlight(Highlight::Filled);
+    const std::optional<SceneItem> outlineItem = highlight(Highlight::Outline);
+    ASSERT_TRUE(filledItem && outlineItem);
+    const SceneItem& filled = *filledItem;
     EXPECT_EQ(std::get<SceneCircle>(filled.shape).bounds, expected);
     EXPECT_TRUE(std::get<SceneCircle>(filled.shape).filled);
     EXPECT_EQ(filled.alpha, 0.09);
-    const SceneItem outline = highlight(Highlight::Outline);
+    const SceneItem& outline = *outlineItem;
     EXPECT_EQ(std::get<SceneCircle>(outline.shape).bounds, expected);
     EXPECT_FALSE(std::get<SceneCircle>(outline.shape).filled);
     EXPECT_EQ(std::get<SceneCircle>(outline.shape).strokeWidth, 0.8);
