@@ -42,6 +42,10 @@ std::optional<DesktopKind> kindOf(QString name) {
         return DesktopKind::Gnome;
     if (name == QLatin1String("sway"))
         return DesktopKind::Sway;
+    if (name == QLatin1String("lxqt"))
+        return DesktopKind::Lxqt;
+    if (name == QLatin1String("deepin") || name == QLatin1String("dde"))
+        return DesktopKind::Deepin;
     if (isBareWindowManager(name))
         return DesktopKind::X11Root;
     return std::nullopt;
