@@ -5,12 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace pallimar;
 
 namespace {
 
 QString hexOf(const QColor& colour) {
     return colour.name(QColor::HexRgb).mid(1).toUpper();
+}
+
+// Equal to the RRGGBB of the design within `tolerance` in every 8-bit component.
+testing::AssertionResult isColour(const QColor& actual, const char* hex, int tolerance = 1) {
+    const QRgb expected = QColor(QLatin1StringView("#") + QLatin1StringView(hex)).rgb();
+    const QRgb got = actual.rgb();
+    if (std::abs(qRed(got) - qRed(expected)) <= tolerance &&
+        std::abs(qGreen(got) - qGreen(expected)) <= tolerance &&
+        std::abs(qBlue(got) - qBlue(expected)) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << hexOf(actual).toStdString() << " is not " << hex;
 }
 
 QImage filled(int width, int height, QColor colour) {
@@ -35,7 +48,10 @@ TEST(Colour, MixingKeepsTheRestOfTheFirstColour) {
 }
 
 TEST(Colour, BaseColourFollowsThePaletteAndTheMonth) {
-    EXPECT_EQ(baseHex(u"seasonal", 3), "83A56A");
+    const char* moods[] = {"245A73", "A484BC", "83A56A", "78C1DB", "DF7495", "EAC65E",
+                           "FA735B", "D98641", "9BA644", "D9753E", "78B7E0", "548F7B"};
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_EQ(baseHex(u"seasonal", month), moods[month - 1]) << month;
     for (int month : {1, 6, 12})
         EXPECT_EQ(baseHex(u"ocean", month), "78B7D4");
     EXPECT_EQ(baseHex(u"nonsense", 5), "A8B39C");
@@ -43,15 +59,20 @@ TEST(Colour, BaseColourFollowsThePaletteAndTheMonth) {
 }
 
 TEST(Colour, AppearanceSetsMixTowardTheirBase) {
-    const QColor base = color(u"78B7D4");
-    const AppearanceColours dark = appearanceColours(Appearance::Dark, base);
-    EXPECT_EQ(dark.c1, mixed(base, 0.72, color(u"080D10")));
-    const AppearanceColours light = appearanceColours(Appearance::Light, base);
-    EXPECT_EQ(hexOf(light.c0), "F8F4E9");
-    EXPECT_EQ(light.c2, mixed(base, 0.35, color(u"F8F4E9")));
-    const AppearanceColours colourful = appearanceColours(Appearance::Colorful, base);
-    EXPECT_EQ(colourful.c1, mixed(base, 0.58, color(u"F8F4E9")));
-    EXPECT_EQ(colourful.c2, base);
+    // Ocean (78B7D4) mixed toward the dark base 080D10 or the light base F8F4E9 by the design's fractions.
+    struct Case {
+        Appearance appearance;
+        const char *c0, *c1, *c2;
+    };
+    for (const Case& c : {Case{Appearance::Dark, "0F171C", "273D47", "4B7386"},
+                          Case{Appearance::Light, "F8F4E9", "D8E5E4", "A5CCDB"},
+                          Case{Appearance::Colorful, "F8F4E9", "C2DAE0", "78B7D4"}}) {
+        SCOPED_TRACE(rawValue(c.appearance).toStdString());
+        const AppearanceColours colours = appearanceColours(c.appearance, color(u"78B7D4"));
+        EXPECT_TRUE(isColour(colours.c0, c.c0));
+        EXPECT_TRUE(isColour(colours.c1, c.c1));
+        EXPECT_TRUE(isColour(colours.c2, c.c2));
+    }
 }
 
 TEST(Colour, ShadeWrapsTheHueAroundInsteadOfGoingNegative) {
@@ -65,20 +86,40 @@ TEST(Colour, ShadeWrapsTheHueAroundInsteadOfGoingNegative) {
     EXPECT_NEAR(capped.valueF(), 1.0, 1e-4);
 }
 
-TEST(Colour, VividStopsOfSeasonalDecemberIgnoreTheHex) {
-    const VividStops stops = vividStops(12, u"seasonal", u"FFFFFF");
-    EXPECT_EQ(hexOf(stops.a), "48203F");
-    EXPECT_EQ(hexOf(stops.m), "5E766C");
-    EXPECT_EQ(hexOf(stops.b), "04604A");
-    EXPECT_EQ(hexOf(stops.glow), "D4D8D4");
+TEST(Colour, VividStopsOfTheSeasonalPaletteAreHandPickedPerMonth) {
+    const std::array<std::array<const char*, 4>, 12> months{{
+        {"051B38", "1F6384", "4F8FB0", "C4CCC8"},
+        {"102A5E", "6A5FB4", "A27DCB", "E6DDF2"},
+        {"8A5FC0", "4F9AB8", "54A84A", "ECE6F5"},
+        {"4FA04A", "4FB8A8", "5CC4F2", "FFFFFF"},
+        {"58C0F0", "D8A8E0", "E04A86", "FFFFFF"},
+        {"E64A86", "F58460", "F5CC40", "FFF4E4"},
+        {"F8CF6A", "FA8E3E", "EE3A28", "FFF1DC"},
+        {"F2A8A0", "EE5A2E", "CC5A08", "FFE6DC"},
+        {"EE5426", "F2BE94", "6F8A0C", "FFF5E6"},
+        {"708A14", "E8C898", "DE360A", "FFF5E6"},
+        {"EA6A46", "C490AC", "40204C", "E4F0F6"},
+        {"48203F", "5E766C", "04604A", "D4D8D4"},
+    }};
+    for (int month = 1; month <= 12; ++month) {
+        // The hex argument is the palette's base colour; the seasonal stops do not derive from it.
+        const VividStops stops = vividStops(month, u"seasonal", u"FFFFFF");
+        const auto& expected = months[month - 1];
+        EXPECT_EQ(hexOf(stops.a), expected[0]) << month;
+        EXPECT_EQ(hexOf(stops.m), expected[1]) << month;
+        EXPECT_EQ(hexOf(stops.b), expected[2]) << month;
+        EXPECT_EQ(hexOf(stops.glow), expected[3]) << month;
+    }
 }
 
 TEST(Colour, VividStopsOfAFixedPaletteDeriveFromItsColour) {
+    // Ocean 78B7D4 has hue 0.548, saturation 0.434, brightness 0.831; the stops turn and deepen it, and
+    // the glow keeps 82 % of the light base F8F4E9.
     const VividStops stops = vividStops(7, u"ocean", u"78B7D4");
-    EXPECT_EQ(stops.glow, mixed(color(u"F8F4E9"), 0.18, color(u"78B7D4")));
-    EXPECT_EQ(stops.a, shade(u"78B7D4", -0.09, 1.5, 0.12, 0.5));
-    EXPECT_EQ(stops.b, shade(u"78B7D4", 0.05, 1.5, 0.16, 1.0));
-    EXPECT_NEAR(stops.m.hsvHueF(), color(u"78B7D4").hsvHueF() - 0.03, 0.002);
+    EXPECT_TRUE(isColour(stops.a, "186A58"));
+    EXPECT_TRUE(isColour(stops.m, "30BAD0"));
+    EXPECT_TRUE(isColour(stops.b, "286AD4"));
+    EXPECT_TRUE(isColour(stops.glow, "E1E9E5"));
 }
 
 TEST(Colour, SoftGlowAddsFullAlphaAtTheCentreAndNothingBeyondTheRadius) {

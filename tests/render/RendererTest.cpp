@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace pallimar;
 
 namespace {
@@ -52,6 +54,14 @@ bool near(QRgb a, QColor b, int tolerance = 1) {
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
+QColor hex(const char* rrggbb) {
+    return QColor(QLatin1StringView("#") + QLatin1StringView(rrggbb));
+}
+
+QString hexOf(QRgb pixel) {
+    return QColor(pixel).name().mid(1).toUpper();
+}
+
 QColor inkOf(const BackgroundSpec& spec) {
     QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -62,7 +72,8 @@ QColor inkOf(const BackgroundSpec& spec) {
 
 TEST(Renderer, UltraWideScreenKeepsBackgroundOnlyMarginsBesideTheCanvas) {
     const QImage image = renderOrFail(request(3440, 1440));
-    const QColor background = appearanceColours(Appearance::Light, color(u"78B7D4")).c1;
+    ASSERT_EQ(image.size(), QSize(3440, 1440));
+    const QColor background = hex("D8E5E4"); // ocean mixed 0.75 toward the light base
     for (int y = 0; y < image.height(); y += 7)
         for (int x : {0, 300, 567, 2872, 3200, 3439})
             ASSERT_TRUE(near(image.pixel(x, y), background)) << x << "," << y;
@@ -73,7 +84,8 @@ TEST(Renderer, UltraWideScreenKeepsBackgroundOnlyMarginsBesideTheCanvas) {
 
 TEST(Renderer, DesignCanvasMapsOneToOneOnItsOwnSize) {
     const QImage image = renderOrFail(request(1600, 1000));
-    const QColor background = appearanceColours(Appearance::Light, color(u"78B7D4")).c1;
+    ASSERT_EQ(image.size(), QSize(1600, 1000));
+    const QColor background = hex("D8E5E4");
     // Rules of width 0.8 centred on x = 186 and 1414 touch only the pixels beside those edges.
     for (int x : {185, 1413})
         EXPECT_FALSE(near(image.pixel(x, 500), background, 4)) << x;
@@ -83,36 +95,118 @@ TEST(Renderer, DesignCanvasMapsOneToOneOnItsOwnSize) {
     EXPECT_FALSE(near(image.pixel(185, 212), background, 4));
 }
 
-TEST(Renderer, FlatBackgroundsAndGradients) {
-    WallpaperRequest dark = request(1600, 1000);
-    dark.appearance = Appearance::Dark;
-    const AppearanceColours darkColours = appearanceColours(Appearance::Dark, color(u"78B7D4"));
-    EXPECT_TRUE(near(renderOrFail(dark).pixel(5, 5), darkColours.c1));
+TEST(Renderer, BackgroundPixelsFollowTheDesign) {
+    // Pixels beside the canvas's content: the four corners, the middle stop of each gradient on the top
+    // edge ((437, 0) at 36 degrees, (1066, 0) at -28 degrees), the middles of the edges, and the pixels
+    // nearest the centres of the two vivid glows, (96, 1020) and (1632, 140). The expected colours
+    // were worked out by hand from the stops, the angles, the glows' radii, alphas and powers.
+    const std::array<QPoint, 12> points{{{0, 0},
+                                         {1599, 0},
+                                         {0, 999},
+                                         {1599, 999},
+                                         {437, 0},
+                                         {1066, 0},
+                                         {0, 500},
+                                         {1599, 500},
+                                         {800, 0},
+                                         {800, 999},
+                                         {96, 999},
+                                         {1599, 140}}};
+    using Row = std::array<const char*, 12>;
+    struct Case {
+        Appearance appearance;
+        const char* palette;
+        bool gradient;
+        Row pixels; // a flat background gives only the first
+    };
+    const Case cases[] = {
+        {Appearance::Light, "ocean", false, {"D8E5E4"}},
+        {Appearance::Light,
+         "ocean",
+         true,
+         {"E4EAE6", "A5CCDB", "F8F4E9", "C5DCE1", "D8E5E4", "BCD8DF", "EEEFE7", "B5D4DE", "C8DDE1", "E2EAE5",
+          "F5F3E9", "A9CFDC"}},
+        {Appearance::Dark, "ocean", false, {"273D47"}},
+        {Appearance::Dark,
+         "ocean",
+         true,
+         {"1E2F37", "4B7386", "0F171C", "35515E", "273D47", "3B5A69", "162329", "406272", "334E5A", "203139",
+          "111A1F", "486E80"}},
+        {Appearance::Colorful, "ocean", false, {"C2DAE0"}},
+        {Appearance::Colorful,
+         "ocean",
+         true,
+         {"D6E4E3", "78B7D4", "F8F4E9", "A6CDDC", "C2DAE0", "9AC7DA", "E7ECE6", "8FC2D8", "ABCFDC", "D3E2E3",
+          "F4F2E8", "7FBAD5"}},
+        // Vivid without gradient: December's mood for seasonal, the derived middle stop for others.
+        {Appearance::Vivid, "seasonal", false, {"548F7B"}},
+        {Appearance::Vivid,
+         "seasonal",
+         true,
+         {"48203F", "1E5647", "B6B8B7", "04604A", "514351", "546F65", "6E5D6C", "155A48", "596161", "557A6E",
+          "C6C9C6", "175042"}},
+        {Appearance::Vivid, "ocean", false, {"30BAD0"}},
+        {Appearance::Vivid,
+         "ocean",
+         true,
+         {"186A58", "236FAD", "B6D5D3", "286AD4", "228B89", "2DADC6", "4D9891", "256EBC", "2AA6B2", "3FADD3",
+          "CCE0DD", "2165A6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.appearance).toStdString() + " " + c.palette +
+                     (c.gradient ? " gradient" : ""));
+        WallpaperRequest r = request(1600, 1000);
+        r.appearance = c.appearance;
+        r.palette = QString::fromLatin1(c.palette);
+        r.gradient = c.gradient;
+        const QImage image = renderOrFail(r);
+        ASSERT_EQ(image.size(), QSize(1600, 1000));
+        for (size_t i = 0; i < points.size(); ++i) {
+            const char* expected = c.pixels[c.gradient ? i : 0];
+            EXPECT_TRUE(near(image.pixel(points[i]), hex(expected), 3))
+                << "(" << points[i].x() << ", " << points[i].y() << ") is "
+                << hexOf(image.pixel(points[i])).toStdString() << ", not " << expected;
+        }
+    }
+}
 
-    // The strong gradient runs at 36 degrees from c0 in the lower-left to c2 in the upper-right corner.
-    dark.gradient = true;
-    const QImage strong = renderOrFail(dark);
-    EXPECT_TRUE(near(strong.pixel(0, 999), darkColours.c0, 2));
-    EXPECT_TRUE(near(strong.pixel(1599, 0), darkColours.c2, 2));
-    // (437, 1) lies on the perpendicular through the centre, at the middle stop.
-    EXPECT_TRUE(near(strong.pixel(437, 1), darkColours.c1, 2));
-
-    // Vivid without gradient: the month's mood for seasonal, the derived middle stop for other palettes.
-    WallpaperRequest vivid = request(1600, 1000);
-    vivid.appearance = Appearance::Vivid;
-    vivid.palette = QStringLiteral("seasonal");
-    EXPECT_TRUE(near(renderOrFail(vivid).pixel(5, 5), color(u"548F7B")));
-    vivid.palette = QStringLiteral("ocean");
-    EXPECT_TRUE(near(renderOrFail(vivid).pixel(5, 5), vividStops(12, u"ocean", u"78B7D4").m));
-
-    // Vivid gradient at -28 degrees: a in the upper-left, b in the lower-right, both beyond the glows.
-    vivid.gradient = true;
-    vivid.palette = QStringLiteral("seasonal");
-    const QImage gradient = renderOrFail(vivid);
-    EXPECT_TRUE(near(gradient.pixel(0, 0), color(u"48203F"), 2));
-    EXPECT_TRUE(near(gradient.pixel(1599, 999), color(u"04604A"), 2));
-    // The bright glow lights the lower-left corner.
-    EXPECT_GT(qGray(gradient.pixel(96, 990)), qGray(gradient.pixel(800, 990)));
+TEST(Renderer, NumeralIsDrawnInTheInk) {
+    // Column 3's text area holds only the numeral. Its strokes are wide enough to cover whole pixels,
+    // and those show the ink itself: the dark ink 181E19 on light looks, the light ink F1F0E7 on dark
+    // ones, the vivid look choosing by its background (petrol's middle stop 006167 is dark).
+    struct Case {
+        Appearance appearance;
+        const char* palette;
+        const char* background;
+        const char* ink;
+    };
+    for (const Case& c : {Case{Appearance::Light, "ocean", "D8E5E4", "181E19"},
+                          Case{Appearance::Dark, "ocean", "273D47", "F1F0E7"},
+                          Case{Appearance::Vivid, "retro-petrol", "006167", "F1F0E7"}}) {
+        SCOPED_TRACE(rawValue(c.appearance).toStdString());
+        WallpaperRequest r = request(1600, 1000);
+        r.appearance = c.appearance;
+        r.palette = QString::fromLatin1(c.palette);
+        const QImage image = renderOrFail(r);
+        ASSERT_EQ(image.size(), QSize(1600, 1000));
+        const QColor background = hex(c.background);
+        int inked = 0, farthest = -1;
+        QRgb farthestPixel = 0;
+        for (int y = 234; y < 781; ++y)
+            for (int x = 824; x < 1083; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                inked += near(pixel, hex(c.ink), 2);
+                const int distance = std::abs(qRed(pixel) - background.red()) +
+                                     std::abs(qGreen(pixel) - background.green()) +
+                                     std::abs(qBlue(pixel) - background.blue());
+                if (distance > farthest) {
+                    farthest = distance;
+                    farthestPixel = pixel;
+                }
+            }
+        EXPECT_GT(inked, 500);
+        EXPECT_TRUE(near(farthestPixel, hex(c.ink), 2)) << hexOf(farthestPixel).toStdString();
+    }
 }
 
 TEST(Renderer, InkReadsOnItsBackground) {
@@ -140,7 +234,7 @@ TEST(Renderer, GrainTilesStartAtTheBottomLeftCorner) {
 
     // On the dark appearance the grain is softer.
     r.appearance = Appearance::Dark;
-    const QColor c1 = appearanceColours(Appearance::Dark, color(u"78B7D4")).c1;
+    const QColor c1 = hex("273D47");
     const QRgb soft = renderOrFail(r, folder.resources()).pixel(1536, 488);
     EXPECT_NEAR(qRed(soft), 0.65 * 255 + 0.35 * c1.red(), 2);
 }

@@ -25,9 +25,14 @@ QList<double> topsOf(const Scene& scene, SceneRole role) {
     return tops;
 }
 
+// The one text of `role`; a failure, and an empty text to go on with, when there is not exactly one.
 const SceneText& onlyText(const Scene& scene, SceneRole role) {
+    static const SceneText missing;
     const QList<const SceneItem*> items = itemsOf(scene, role);
-    EXPECT_EQ(items.size(), 1);
+    if (items.size() != 1) {
+        ADD_FAILURE() << items.size() << " texts of role " << int(role) << " where one was expected";
+        return missing;
+    }
     return *items.front()->text();
 }
 
@@ -69,21 +74,45 @@ TEST(DailyTops, SpreadsTheBlocksOverTheBandByDate) {
     EXPECT_DOUBLE_EQ(dailyTops(2025, 1, 1, 600, 600).monthTop, 234);
 }
 
-TEST(DateColumns, BlocksStayInTheBandAndTheirColumns) {
-    for (QDate date : {QDate(2025, 1, 1), QDate(2026, 2, 28), QDate(2026, 12, 16), QDate(2027, 9, 9)}) {
-        const Scene scene = layoutWallpaper(input(date));
-        const SceneText& month = onlyText(scene, SceneRole::MonthName);
-        const SceneText& weekday = onlyText(scene, SceneRole::WeekdayName);
-        const SceneText& numeral = onlyText(scene, SceneRole::Numeral);
-        EXPECT_EQ(month.box.left(), 518);
-        EXPECT_DOUBLE_EQ(weekday.box.top(), month.box.bottom() + 8);
-        EXPECT_GE(month.box.top(), 234);
-        EXPECT_LE(weekday.box.bottom(), 781 + 1e-9) << date.toString().toStdString();
-        EXPECT_GE(numeral.box.top(), 234);
-        EXPECT_LE(numeral.box.bottom(), 781 + 1e-9) << date.toString().toStdString();
-        EXPECT_NEAR(numeral.box.center().x(), 953.5, 1e-9);
-        EXPECT_EQ(itemsOf(scene, SceneRole::MonthName).front()->clip, QRectF(517, 234, 259, 547));
-        EXPECT_EQ(itemsOf(scene, SceneRole::Numeral).front()->clip, QRectF(824, 234, 259, 547));
+TEST(DateColumns, BlocksStayInTheBandAndTheirColumnsEveryDayInEveryLanguage) {
+    // Every day of 2026 in each language: the month block and the numeral stand at the heights of the
+    // daily rule, n = 372 y + 31 (m - 1) + d - 1, and never leave the band y 234 ... 781.
+    for (const char* language : {"pl", "en", "de", "fr"}) {
+        for (QDate date(2026, 1, 1); date.year() == 2026; date = date.addDays(1)) {
+            LayoutInput in = input(date);
+            in.language = QString::fromLatin1(language);
+            const Scene scene = layoutWallpaper(in);
+            SCOPED_TRACE(std::string(language) + " " + date.toString(Qt::ISODate).toStdString());
+            const QList<const SceneItem*> months = itemsOf(scene, SceneRole::MonthName);
+            const QList<const SceneItem*> weekdays = itemsOf(scene, SceneRole::WeekdayName);
+            const QList<const SceneItem*> numerals = itemsOf(scene, SceneRole::Numeral);
+            ASSERT_EQ(months.size(), 1);
+            ASSERT_EQ(weekdays.size(), 1);
+            ASSERT_EQ(numerals.size(), 1);
+            const QRectF month = months.front()->text()->box, weekday = weekdays.front()->text()->box;
+            const QRectF numeral = numerals.front()->text()->box;
+
+            const long n = 372L * date.year() + 31 * (date.month() - 1) + date.day() - 1;
+            const double blockHeight = 8 + month.height() + weekday.height();
+            EXPECT_NEAR(month.top(), 234 + std::max(0.0, 547 - blockHeight) * double(137 * n % 997) / 996,
+                        1e-9);
+            EXPECT_NEAR(numeral.top(),
+                        234 + std::max(0.0, 547 - numeral.height()) * double((193 * n + 97) % 991) / 990,
+                        1e-9);
+            EXPECT_GE(month.top(), 234);
+            EXPECT_NEAR(weekday.top(), month.bottom() + 8, 1e-9);
+            EXPECT_LE(weekday.bottom(), 781 + 1e-9);
+            EXPECT_GE(numeral.top(), 234);
+            EXPECT_LE(numeral.bottom(), 781 + 1e-9);
+
+            EXPECT_EQ(month.left(), 518);
+            EXPECT_EQ(weekday.left(), 518);
+            EXPECT_NEAR(numeral.center().x(), 953.5, 1e-9);
+            EXPECT_LE(numeral.width(), 259.05);
+            EXPECT_EQ(months.front()->clip, QRectF(517, 234, 259, 547));
+            EXPECT_EQ(weekdays.front()->clip, QRectF(517, 234, 259, 547));
+            EXPECT_EQ(numerals.front()->clip, QRectF(824, 234, 259, 547));
+        }
     }
 }
 
@@ -106,9 +135,6 @@ TEST(DateColumns, NumeralStartsBigForOneDigitAndNeverOutgrowsItsColumn) {
     const SceneText& wide = onlyText(scene, SceneRole::Numeral);
     EXPECT_LT(wide.font.size, 238);
     EXPECT_NEAR(wide.box.width(), 259, 0.05);
-    for (int day = 1; day <= 31; ++day)
-        EXPECT_LE(onlyText(layoutWallpaper(input(QDate(2026, 12, day))), SceneRole::Numeral).box.width(),
-                  259.05);
 }
 
 TEST(DateColumns, WordsComeFromTheLanguageWithEnglishForOthers) {
@@ -141,10 +167,13 @@ TEST(DateColumns, FiveRulesAcrossTheColumns) {
 TEST(MonthCalendar, CellsFollowTheFirstWeekday) {
     // June 2026 starts on a Monday; March 2026 on a Sunday and needs six rows.
     const Scene june = layoutWallpaper(input(QDate(2026, 6, 10)));
+    ASSERT_NE(dayText(june, 1), nullptr);
     EXPECT_NEAR(dayText(june, 1)->box.center().x(), 215, 1e-9);
     EXPECT_EQ(dayText(june, 1)->box.top(), 649);
     EXPECT_EQ(dayText(june, 31), nullptr);
     const Scene march = layoutWallpaper(input(QDate(2026, 3, 10)));
+    ASSERT_NE(dayText(march, 1), nullptr);
+    ASSERT_NE(dayText(march, 31), nullptr);
     EXPECT_NEAR(dayText(march, 1)->box.center().x(), 215 + 6 * 36.5, 1e-9);
     EXPECT_NEAR(dayText(march, 31)->box.center().x(), 215 + 36.5, 1e-9);
     EXPECT_EQ(dayText(march, 31)->box.top(), 794);
@@ -164,14 +193,16 @@ TEST(MonthCalendar, HighlightSitsOnTheDayInEitherStyle) {
         in.highlight = style;
         const Scene scene = layoutWallpaper(in);
         const QList<const SceneItem*> items = itemsOf(scene, SceneRole::DayHighlight);
-        EXPECT_EQ(items.size(), 1);
-        return *items.front();
+        return items.size() == 1 ? std::optional(*items.front()) : std::nullopt;
     };
-    const SceneItem filled = highlight(Highlight::Filled);
+    const std::optional<SceneItem> filledItem = highlight(Highlight::Filled);
+    const std::optional<SceneItem> outlineItem = highlight(Highlight::Outline);
+    ASSERT_TRUE(filledItem && outlineItem);
+    const SceneItem& filled = *filledItem;
     EXPECT_EQ(std::get<SceneCircle>(filled.shape).bounds, expected);
     EXPECT_TRUE(std::get<SceneCircle>(filled.shape).filled);
     EXPECT_EQ(filled.alpha, 0.09);
-    const SceneItem outline = highlight(Highlight::Outline);
+    const SceneItem& outline = *outlineItem;
     EXPECT_EQ(std::get<SceneCircle>(outline.shape).bounds, expected);
     EXPECT_FALSE(std::get<SceneCircle>(outline.shape).filled);
     EXPECT_EQ(std::get<SceneCircle>(outline.shape).strokeWidth, 0.8);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace pallimar;
 
 TEST(WallpaperOptions, PersistedTextsRoundTripAndAreCaseSensitive) {
@@ -15,6 +17,29 @@ TEST(WallpaperOptions, PersistedTextsRoundTripAndAreCaseSensitive) {
     EXPECT_EQ(parseAppearance(u"Dark"), std::nullopt);
     EXPECT_EQ(parseAppearance(u""), std::nullopt);
     EXPECT_EQ(parseHighlight(u"filled "), std::nullopt);
+}
+
+TEST(WallpaperOptions, PalettesInMenuOrderWithTheirNamesAndColours) {
+    const std::array<std::array<const char*, 3>, 13> expected{{
+        {"seasonal", "12 nastrojów roku", ""},
+        {"sage", "Szałwia", "A8B39C"},
+        {"sand", "Piasek", "D8BA85"},
+        {"lavender", "Lawenda", "B39AC9"},
+        {"ocean", "Ocean", "78B7D4"},
+        {"rose", "Pudrowy róż", "D39EAA"},
+        {"graphite", "Grafit", "939D9B"},
+        {"retro-olive", "Retro · Oliwka", "5F7044"},
+        {"retro-orange", "Retro · Pomarańcz", "E27D23"},
+        {"retro-yellow", "Retro · Słoneczny żółty", "ECB920"},
+        {"retro-ochre", "Retro · Ochra", "D19525"},
+        {"retro-turquoise", "Retro · Turkus", "017F8D"},
+        {"retro-petrol", "Retro · Petrol", "055169"},
+    }};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_STREQ(palettes[i].id, expected[i][0]) << i;
+        EXPECT_STREQ(palettes[i].nameKey, expected[i][1]) << i;
+        EXPECT_STREQ(palettes[i].hex, expected[i][2]) << i;
+    }
 }
 
 TEST(WallpaperOptions, PaletteLookupIsExact) {
