@@ -153,6 +153,8 @@ void Tray::fillMenu(QMenu& root) {
     root.addAction(title("Orvelle"))->setEnabled(false);
     if (app_.errorText())
         item(&root, title("Błąd — ponowienie za maks. 5 minut"), &Tray::details);
+    if (const std::optional<QString> note = app_.desktopNote())
+        root.addAction(pallimar::tr(*note, lang))->setEnabled(false);
     item(&root, title("Własny tekst…"), &Tray::editCustomText);
     toggle(title("Pokazuj tekst w pasku menu"), settings.showTextInMenuBar, &Tray::toggleMenuBarText);
     toggle(title("Uruchamiaj przy logowaniu"), loginItem_.launchAtLoginEnabled(), &Tray::toggleLogin);

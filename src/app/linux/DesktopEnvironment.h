@@ -13,6 +13,11 @@ enum class DesktopKind {
     Kde,      // Plasma's scripting interface on D-Bus
     Sway,     // sway's IPC through swaymsg
     X11Root,  // a bare X11 window manager: the root window's background pixmap
+    // Wayland sessions beyond sway.
+    Hyprland,      // hyprpaper through hyprctl when it runs, otherwise our own swaybg
+    Cosmic,        // cosmic-bg's configuration files
+    Wlroots,       // river, labwc, niri, Wayfire or an unnamed Wayland session: our own swaybg
+    BudgieWayland, // Budgie on labwc: one GSettings picture, "fill" on every output
     Unsupported,
 };
 

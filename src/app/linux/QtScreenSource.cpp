@@ -44,12 +44,16 @@ std::optional<Screen> screenFromQt(const QtScreenFacts& facts, const QString& x1
 QList<Screen> QtScreenSource::screens() const {
     const QString display =
         QGuiApplication::platformName() == QLatin1String("xcb") ? qEnvironmentVariable("DISPLAY") : QString();
+    const OutputPixels pixels = outputPixels_ ? outputPixels_() : OutputPixels();
     QList<Screen> result;
     for (const QScreen* qscreen : QGuiApplication::screens()) {
         const QtScreenFacts facts{qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
                                   qscreen->manufacturer(), qscreen->model()};
-        if (auto screen = screenFromQt(facts, display))
+        if (auto screen = screenFromQt(facts, display)) {
+            if (const auto found = pixels.constFind(qscreen->name()); found != pixels.cend())
+                screen->pixels = *found;
             result.append(*screen);
+        }
     }
     return result;
 }
