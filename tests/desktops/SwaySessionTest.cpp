@@ -39,6 +39,10 @@ QImage screenshot(const QString& output) {
     return fakes::shows(shot, shot.rect(), file);
 }
 
+bool showsQuadrants(const QImage& shot, const QList<QColor>& colors) {
+    return fakes::showsQuadrants(shot, shot.rect(), colors);
+}
+
 // The output's current mode, turned as the output is.
 QSize currentPixels(const QString& output) {
     const auto answer = run(QStringLiteral("swaymsg"),
@@ -166,10 +170,7 @@ TEST(SwaySession, SwaybgHandsOverWithoutABareFrame) {
         QRectF(0, 0, 1600, 1000), 1, QStringLiteral("HEADLESS-1"), QStringLiteral("headless"), {}};
     SwaybgDesktopPictures pictures(dir.filePath(QStringLiteral("runtime")));
     ASSERT_TRUE(pictures.setPicture(output, first));
-    ASSERT_TRUE(waitUntil([&] {
-        return bool(
-            fakes::showsQuadrants(screenshot(QStringLiteral("HEADLESS-1")), QRect(0, 0, 1600, 1000), a));
-    }));
+    ASSERT_TRUE(waitUntil([&] { return bool(showsQuadrants(screenshot(QStringLiteral("HEADLESS-1")), a)); }));
 
     // grim takes screenshots as fast as it can while the next swaybg takes over.
     QProcess shots;
@@ -180,21 +181,22 @@ TEST(SwaySession, SwaybgHandsOverWithoutABareFrame) {
          QStringLiteral("i=0; while [ ! -e stop ]; do i=$((i+1)); grim -o HEADLESS-1 shot-$i.png; done")});
     QThread::msleep(300);
     ASSERT_TRUE(pictures.setPicture(output, second));
-    QThread::msleep(800);
+    EXPECT_TRUE(waitUntil([&] { return showsQuadrants(screenshot(QStringLiteral("HEADLESS-1")), b); }));
     QFile(dir.filePath(QStringLiteral("stop"))).open(QIODevice::WriteOnly);
     ASSERT_TRUE(shots.waitForFinished(10000));
 
     const QFileInfoList taken = QDir(dir.path()).entryInfoList({QStringLiteral("shot-*.png")}, QDir::Files);
-    EXPECT_GE(taken.size(), 3);
+    EXPECT_GE(taken.size(), 2);
     int showingSecond = 0;
     for (const QFileInfo& shot : taken) {
         const QImage image(shot.absoluteFilePath());
-        const bool isFirst = fakes::showsQuadrants(image, image.rect(), a);
-        const bool isSecond = fakes::showsQuadrants(image, image.rect(), b);
+        const bool isFirst = showsQuadrants(image, a);
+        const bool isSecond = showsQuadrants(image, b);
         EXPECT_TRUE(isFirst || isSecond) << shot.fileName().toStdString() << " shows neither picture";
         showingSecond += isSecond;
     }
     EXPECT_GE(showingSecond, 1);
+    EXPECT_LT(showingSecond, taken.size());
     QFile record(dir.filePath(QStringLiteral("runtime/swaybg.pid")));
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     ::kill(pid_t(record.readAll().split(' ').value(0).toLongLong()), SIGTERM);

@@ -48,8 +48,9 @@ QByteArray readAll(const QString& path) {
 QString writeFakeSwaybg(const QString& folder) {
     return writeScript(QDir(folder).filePath(QStringLiteral("swaybg")),
                        "[ -e \"$(dirname \"$0\")/broken\" ] && exit 1\n"
-                       "trap 'exit 0' TERM\n"
-                       "while :; do sleep 0.05; done\n");
+                       "sleep 600 &\n"
+                       "trap 'kill $!; exit 0' TERM\n"
+                       "wait\n");
 }
 
 qint64 recordedPid(const QString& runtime) {
@@ -215,7 +216,8 @@ TEST(HyprlandTest, WithoutHyprpaperOurSwaybgShowsThePicture) {
         return ::testing::AssertionFailure() << "not a struct: " << text.toStdString();
     const QHash<QString, QRegularExpression> types = {
         {QStringLiteral("output"), QRegularExpression(QString::fromUtf8(R"re(^"((?:[^"\\]|\\.)*)"$)re"))},
-        {QStringLiteral("source"), QRegularExpression(QString::fromUtf8(R"re(^Path\("((?:[^"\\]|\\.)*)"\)$)re"))},
+        {QStringLiteral("source"),
+         QRegularExpression(QString::fromUtf8(R"re(^Path\("((?:[^"\\]|\\.)*)"\)$)re"))},
         {QStringLiteral("filter_by_theme"), QRegularExpression(QStringLiteral("^(true|false)$"))},
         {QStringLiteral("rotation_frequency"), QRegularExpression(QStringLiteral("^([0-9]+)$"))},
         {QStringLiteral("filter_method"), QRegularExpression(QStringLiteral("^(Nearest|Linear|Lanczos)$"))},

@@ -55,6 +55,18 @@ QHash<QString, QString> picturesIn(const QByteArray& commandLine) {
     return pictures;
 }
 
+// The process's state letter and the CPU time it has used (user + system, in clock ticks).
+std::pair<char, qint64> activityOf(qint64 pid) {
+    const QByteArray stat = readProcFile(pid, "stat");
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return {'?', 0};
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    if (fields.size() < 13)
+        return {'?', 0};
+    return {fields.at(0).at(0), fields.at(11).toLongLong() + fields.at(12).toLongLong()};
+}
+
 bool alive(qint64 pid) {
     // Detached children are reaped by init, so a gone process has no /proc entry or is a zombie.
     const QByteArray stat = readProcFile(pid, "stat");
@@ -69,6 +81,30 @@ SwaybgDesktopPictures::SwaybgDesktopPictures(QString runtimeFolder, QString sway
     : runtimeFolder_(std::move(runtimeFolder))
     , swaybg_(std::move(swaybg))
     , settle_(settle) {}
+
+// swaybg gives no sign when it has drawn. Loading and scaling the picture keeps it busy (on a
+// loaded machine for well over a second); once drawn it sleeps, waiting for the compositor. So it
+// counts as showing its picture after `settle` when it has slept without using the processor for a
+// few polls in a row, or at the latest after a few seconds. False when it ended.
+bool SwaybgDesktopPictures::awaitDrawn(qint64 pid) const {
+    using namespace std::chrono_literals;
+    constexpr auto poll = 25ms;
+    constexpr int quietPolls = 6;
+    constexpr auto longest = 5s;
+    int quiet = 0;
+    std::pair<char, qint64> last = activityOf(pid);
+    for (auto waited = 0ms; waited < longest; waited += poll) {
+        QThread::msleep(poll.count());
+        if (!alive(pid))
+            return false;
+        const auto now = activityOf(pid);
+        quiet = now.first == 'S' && now.second == last.second ? quiet + 1 : 0;
+        last = now;
+        if (waited >= settle_ && quiet >= quietPolls)
+            return true;
+    }
+    return alive(pid);
+}
 
 QString SwaybgDesktopPictures::pidFile() const {
     return QDir(runtimeFolder_).filePath(QStringLiteral("swaybg.pid"));
@@ -119,17 +155,9 @@ Status SwaybgDesktopPictures::setPicture(const Screen& screen, const QString& fi
     if (!QProcess::startDetached(program, argumentsFor(pictures), QDir::rootPath(), &pid) || pid <= 0)
         return std::unexpected(swaybgError(QStringLiteral("swaybg could not be started")));
     const QByteArray startTime = startTimeOf(pid);
-    // swaybg gives no sign when it has drawn; one that is still running after a moment has
-    // connected, loaded its pictures and put them on the background layer.
-    for (auto waited = std::chrono::milliseconds(0); waited < settle_;
-         waited += std::chrono::milliseconds(25)) {
-        if (!alive(pid))
-            return std::unexpected(swaybgError(QStringLiteral("swaybg ended at once (does the compositor "
-                                                              "offer the layer shell?)")));
-        QThread::msleep(25);
-    }
-    if (!alive(pid))
-        return std::unexpected(swaybgError(QStringLiteral("swaybg ended at once")));
+    if (!awaitDrawn(pid))
+        return std::unexpected(
+            swaybgError(QStringLiteral("swaybg ended at once (does the compositor offer the layer shell?)")));
 
     QDir().mkpath(runtimeFolder_);
     QFile::setPermissions(runtimeFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -17,10 +17,10 @@ namespace pallimar {
 // over from the old one only once it is up, so no bare background shows in between.
 class SwaybgDesktopPictures final : public DesktopPictures {
 public:
-    // `runtimeFolder` holds the PID file; `settle` is how long a new swaybg must stay alive before
-    // it counts as showing its pictures.
+    // `runtimeFolder` holds the PID file; `settle` is the least time a new swaybg must stay alive
+    // before it counts as showing its pictures.
     explicit SwaybgDesktopPictures(QString runtimeFolder, QString swaybg = QStringLiteral("swaybg"),
-                                   std::chrono::milliseconds settle = std::chrono::milliseconds(500));
+                                   std::chrono::milliseconds settle = std::chrono::milliseconds(300));
 
     std::optional<QString> picture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
@@ -34,6 +34,7 @@ private:
         QByteArray startTime; // the kernel's start time of the process, against PID reuse
     };
     std::optional<Child> runningChild() const;
+    bool awaitDrawn(qint64 pid) const;
     QString pidFile() const;
 
     QString runtimeFolder_;
