@@ -181,7 +181,11 @@ Status CosmicDesktopPictures::setPicture(const Screen& screen, const QString& fi
         if (Status written = writeFile(listPath, cosmicStringList(*listed)); !written)
             return written;
     }
-    return writeFile(folder.filePath(QStringLiteral("same-on-all")), QStringLiteral("false"));
+    // The service reloads on every change: leave a file that already says so alone.
+    const QString sameOnAll = folder.filePath(QStringLiteral("same-on-all"));
+    if (readFile(sameOnAll).value_or(QString()).trimmed() == QLatin1String("false"))
+        return {};
+    return writeFile(sameOnAll, QStringLiteral("false"));
 }
 
 } // namespace pallimar
