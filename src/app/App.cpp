@@ -171,8 +171,10 @@ void App::update(bool force) {
     const std::optional<QString> previousError = errorText_;
     if (const auto applied = wallpapers_.apply(key, screens, request(now, events)))
         recordSuccess(key);
-    else
+    else {
         recordFailure(applied.error());
+        pruneUnusedWallpapers(screens);
+    }
     if (errorText_ != previousError)
         hooks.rebuildMenu();
 }
@@ -218,6 +220,12 @@ void App::pruneOldWallpapers() {
         logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
         scheduleCleanup(retryAfter);
     }
+}
+
+void App::pruneUnusedWallpapers(const QList<Screen>& screens) {
+    if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.inUse(screens));
+        !pruned)
+        logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
 }
 
 void App::settingsChanged() {

@@ -119,6 +119,9 @@ private:
     void recordSuccess(const QString& key);
     void recordFailure(const AppError& error);
     void scheduleCleanup(milliseconds after);
+    // After a failed attempt: deletes the wallpaper files neither prepared for the current key nor
+    // shown on any of `screens`, so a desktop that keeps refusing does not fill the folder day by day.
+    void pruneUnusedWallpapers(const QList<Screen>& screens);
 
     AppParts parts_;
     AppSettings settings_;

@@ -88,4 +88,16 @@ Wallpapers::Showing Wallpapers::showing(const QList<Screen>& screens) const {
     return Showing::Prepared;
 }
 
+QStringList Wallpapers::inUse(const QList<Screen>& screens) const {
+    QStringList files = prepared_.values();
+    for (const Screen& screen : screens) {
+        const auto shown = desktop_.picture(screen);
+        // A picture outside the folder is never a candidate for deletion anyway.
+        if (shown && sameLocation(QFileInfo(*shown).absolutePath(), folder_) && QFileInfo::exists(*shown))
+            files.append(*shown);
+    }
+    files.removeDuplicates();
+    return files;
+}
+
 } // namespace pallimar

@@ -24,6 +24,10 @@ public:
     // Whether `screens` are exactly the prepared ones and each shows its prepared file.
     Showing showing(const QList<Screen>& screens) const;
 
+    // The files of the folder still wanted: those prepared under the current key and those the
+    // desktop reports on `screens` now.
+    QStringList inUse(const QList<Screen>& screens) const;
+
     const QString& folder() const { return folder_; }
     // Screen identifier → the absolute path of its file under the current key.
     const QMap<QString, QString>& preparedByScreen() const { return prepared_; }

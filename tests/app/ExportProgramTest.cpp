@@ -19,13 +19,16 @@ struct Exit {
     QString errors;
 };
 
-Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8")) {
+Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8"),
+                 const QStringList& extraEnvironment = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name :
          {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), language);
+    for (const QString& variable : extraEnvironment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PALLIMAR_PROGRAM), arguments);
     if (!process.waitForFinished(120000))
@@ -44,6 +47,41 @@ TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
     EXPECT_EQ(exit.errors, "");
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(2560, 1600));
+}
+
+// The export is the renderer alone: the libraries only the tray program needs (widgets, network, the
+// keyring, the desktops' settings) and the tray program's own module stay unloaded.
+TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out},
+                                  QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
+    EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_TRUE(exit.errors.contains(QStringLiteral("file=libQt6Gui.so"))) << "the loader's log is missing";
+    for (const char* library :
+         {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0", "pallimar-tray"})
+        EXPECT_FALSE(exit.errors.contains(QStringLiteral("file=%1").arg(QLatin1String(library))))
+            << library << " was loaded";
+}
+
+// The export reads Inter's folder alone unless the user chose a fontconfig configuration; either way the
+// picture is the same, byte for byte.
+TEST(ExportProgram, DrawsTheSamePictureWithTheSystemsWholeFontConfiguration) {
+    fakes::TempHome home;
+    const QDir dir(home.path());
+    const auto exportTo = [&](const QString& name, const QStringList& environment) {
+        const Exit exit =
+            runPallimar({QStringLiteral("--export"), QStringLiteral("2026-02-14"), dir.filePath(name)},
+                        QStringLiteral("pl_PL.UTF-8"), environment);
+        EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray narrowed = exportTo(QStringLiteral("narrowed.png"), {});
+    const QByteArray whole =
+        exportTo(QStringLiteral("whole.png"), {QStringLiteral("FONTCONFIG_FILE=/etc/fonts/fonts.conf")});
+    ASSERT_FALSE(narrowed.isEmpty());
+    EXPECT_TRUE(narrowed == whole);
 }
 
 // The invalid-date message follows "languageMode", else the system's language; nothing is written.

@@ -270,6 +270,23 @@ TEST_F(UpdateCycle, NoPictureSetWhenTheDesktopRefusesIsShownAsTheError) {
     EXPECT_EQ(wallpaperFiles().size(), 2); // the files are there for when the desktop comes round
 }
 
+TEST_F(UpdateCycle, ARefusingDesktopKeepsTodaysFilesAndWhatItStillShows) {
+    launchSettled();
+    const QString stillShown = preparedFile("DP-1");
+    desktop.shown.remove("HDMI-1"); // shows nothing of ours any more
+    desktop.failAll = true;
+    for (int day = 1; day <= 30; ++day) {
+        scheduler.advance(24h);
+        ASSERT_NE(app->errorText(), std::nullopt);
+        ASSERT_EQ(renderer.requests.back().date.date(), QDate(2026, 12, 16).addDays(day));
+        // Today's files for both screens, and the one a screen still shows.
+        ASSERT_EQ(wallpaperFiles().size(), 3) << day;
+    }
+    EXPECT_TRUE(QFile::exists(stillShown));
+    EXPECT_TRUE(QFile::exists(preparedFile("DP-1")));
+    EXPECT_TRUE(QFile::exists(preparedFile("HDMI-1")));
+}
+
 TEST_F(UpdateCycle, LanguageFollowsTheSystemOnlyInSystemMode) {
     launchSettled();
     const int builds = menuBuilds;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,35 @@ QString writeQuadrants(const QString& folder, const QString& name, QSize size, c
 
 // Whether the screenshot shows the four quadrants inside `area`, sampled near each middle.
 ::testing::AssertionResult showsQuadrants(const QImage& screenshot, QRect area, const QList<QColor>& colors);
+
+// A stand-in for a desktop's D-Bus service: `Object`'s slots on the session bus under `service` and
+// `path`, answering from a thread of their own (the backend's calls block the main one), for as
+// long as this lives.
+template <typename Object> class RunningService {
+public:
+    RunningService(const QString& service, const QString& path)
+        : service_(service)
+        , connection_(QStringLiteral("service-") + service) {
+        thread_.start();
+        object.moveToThread(&thread_);
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection_);
+        bus.registerObject(path, &object, QDBusConnection::ExportAllSlots);
+        registered = bus.registerService(service);
+    }
+    ~RunningService() {
+        QDBusConnection(connection_).unregisterService(service_);
+        QDBusConnection::disconnectFromBus(connection_);
+        thread_.quit();
+        thread_.wait();
+    }
+    Object object;
+    bool registered = false;
+
+private:
+    QString service_;
+    QString connection_;
+    QThread thread_;
+};
 
 // Sends logind's PrepareForSleep(sleeping) on `bus`, which must own org.freedesktop.login1.
 void prepareForSleep(QDBusConnection bus, bool sleeping);

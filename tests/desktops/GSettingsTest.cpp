@@ -124,6 +124,37 @@ TEST_F(GSettingsTest, TwoScreensShareOneSpannedCompositeOfTheirOwnPictures) {
     }
 }
 
+// Anything reset behind our back makes it someone else's picture, so the next pass sets it again.
+TEST_F(GSettingsTest, APictureChangedInAnyKeyIsNoLongerOurs) {
+    const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
+    const Screen b = fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280);
+    const QString fileA = writeQuadrants(pictures, QStringLiteral("ekran-r1.png"), QSize(1600, 1280), left);
+    const QString fileB = writeQuadrants(pictures, QStringLiteral("ekran-r2.png"), QSize(1600, 1200), right);
+    const char* gnome = "org.gnome.desktop.background";
+    struct Reset {
+        const char* key;
+        QString value;
+    };
+    const Reset resets[] = {
+        {"picture-options", QStringLiteral("'centered'")},
+        {"picture-uri-dark", QStringLiteral("'file:///usr/share/backgrounds/dark.png'")},
+    };
+    for (const QList<Screen>& layout : {QList<Screen>{a}, QList<Screen>{a, b}}) {
+        screens.list = layout;
+        GSettingsDesktopPictures desktop(Flavour::Gnome, screens, composites);
+        for (const Reset& reset : resets) {
+            SCOPED_TRACE(testing::Message() << layout.size() << " screens, " << reset.key);
+            for (const Screen& screen : layout)
+                ASSERT_TRUE(desktop.setPicture(screen, screen == a ? fileA : fileB));
+            ASSERT_EQ(desktop.picture(a), fileA);
+            setGsettings(gnome, reset.key, reset.value);
+            EXPECT_NE(desktop.picture(a), fileA);
+            ASSERT_TRUE(desktop.setPicture(a, fileA)); // what the next pass does
+            EXPECT_EQ(desktop.picture(a), fileA);
+        }
+    }
+}
+
 TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {
     const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
     screens.list = {a, fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280)};

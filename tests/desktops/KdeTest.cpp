@@ -5,12 +5,14 @@
 #include "app/linux/KdeDesktopPictures.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
+
 #include <QUrl>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,9 @@ QString decodeLiteral(const QString& script, qsizetype from) {
     return text;
 }
 
+// The screen is the first geometry a script compares with.
+const QRegularExpression screenGeometry(QStringLiteral("g\\.x == (-?\\d+) && g\\.y == (-?\\d+)"));
+
 class FakePlasmaShell : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.PlasmaShell")
@@ -49,9 +54,7 @@ public slots:
     QString evaluateScript(const QString& script) {
         QMutexLocker lock(&mutex_);
         scripts_.append(script);
-        // The screen is the first geometry the script compares with.
-        static const QRegularExpression geometry(QStringLiteral("g\\.x == (-?\\d+) && g\\.y == (-?\\d+)"));
-        const QString screen = geometry.match(script).captured(0);
+        const QString screen = screenGeometry.match(script).captured(0);
         const qsizetype write = script.indexOf(QStringLiteral("writeConfig(\"Image\", "));
         if (write >= 0) {
             images_[screen] = decodeLiteral(script, write + int(strlen("writeConfig(\"Image\", ")));
@@ -66,37 +69,74 @@ private:
     QHash<QString, QString> images_;
 };
 
-// Plasma's shell on the private bus, answering from its own thread (the backend's calls block the
-// main one), for as long as the object lives.
-class RunningShell {
+// Plasma 6's shell: its own wallpaper methods beside the scripting interface. A screen's number is
+// given out by the geometry a script asks for; widgets can be locked, as a kiosk set-up does.
+class FakePlasma6Shell : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.PlasmaShell")
 public:
-    RunningShell() {
-        thread.start();
-        shell.moveToThread(&thread);
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("plasma"));
-        bus.registerObject(QStringLiteral("/PlasmaShell"), &shell, QDBusConnection::ExportAllSlots);
-        registered = bus.registerService(QStringLiteral("org.kde.plasmashell"));
+    struct Set {
+        QString plugin;
+        QVariantMap parameters;
+        uint screen;
+    };
+    QList<Set> sets() const {
+        QMutexLocker lock(&mutex_);
+        return sets_;
     }
-    ~RunningShell() {
-        QDBusConnection bus(QStringLiteral("plasma"));
-        bus.unregisterService(QStringLiteral("org.kde.plasmashell"));
-        bus.unregisterObject(QStringLiteral("/PlasmaShell"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("plasma"));
-        thread.quit();
-        thread.wait();
+    QStringList scripts() const {
+        QMutexLocker lock(&mutex_);
+        return scripts_;
     }
-    QThread thread;
-    FakePlasmaShell shell;
-    bool registered = false;
+    std::atomic<bool> locked = false;
+
+public slots:
+    QString evaluateScript(const QString& script) {
+        QMutexLocker lock(&mutex_);
+        scripts_.append(script);
+        if (!script.contains(QStringLiteral("screenCount")))
+            return QStringLiteral("1\n");
+        const QString screen = screenGeometry.match(script).captured(0);
+        if (!numbers_.contains(screen))
+            numbers_.insert(screen, uint(numbers_.size()));
+        return QString::number(numbers_.value(screen)) + u'\n';
+    }
+    void setWallpaper(const QString& plugin, const QVariantMap& parameters, uint screen) {
+        if (locked) {
+            sendErrorReply(QDBusError::Failed,
+                           QStringLiteral("Cannot change the wallpaper: widgets are locked"));
+            return;
+        }
+        QMutexLocker lock(&mutex_);
+        sets_.append({plugin, parameters, screen});
+        shown_[screen] = parameters;
+        shown_[screen].insert(QStringLiteral("wallpaperPlugin"), plugin);
+    }
+    QVariantMap wallpaper(uint screen) {
+        QMutexLocker lock(&mutex_);
+        return shown_.value(screen);
+    }
+
+private:
+    mutable QMutex mutex_;
+    QList<Set> sets_;
+    QStringList scripts_;
+    QHash<QString, uint> numbers_;
+    QHash<uint, QVariantMap> shown_;
+};
+
+template <typename Shell> struct RunningShell : fakes::RunningService<Shell> {
+    RunningShell()
+        : fakes::RunningService<Shell>(QStringLiteral("org.kde.plasmashell"),
+                                       QStringLiteral("/PlasmaShell")) {}
 };
 
 class KdeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(running.registered); }
 
-    RunningShell running;
-    FakePlasmaShell& shell = running.shell;
+    RunningShell<FakePlasmaShell> running;
+    FakePlasmaShell& shell = running.object;
     KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
 };
 
@@ -139,6 +179,42 @@ TEST_F(KdeTest, AScreenPlasmaDoesNotHaveIsAnError) {
     EXPECT_TRUE(set.error().description.startsWith(QStringLiteral("Plasma: ")));
 }
 
+TEST(Plasma6Test, UsesTheShellsOwnMethodsForTheScreenOfThatGeometry) {
+    RunningShell<FakePlasma6Shell> running;
+    ASSERT_TRUE(running.registered);
+    FakePlasma6Shell& shell = running.object;
+    KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
+    const Screen left = fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 0);
+    const Screen right = fakes::makeScreen(QStringLiteral("DP-2"), 1280, 720, 1.5, 1920);
+    const QString leftFile = QStringLiteral("/home/u/.local/share/Orvelle/ekran-DP-1-ab.png");
+    const QString rightFile = QStringLiteral("/home/u/.local/share/Orvelle/ekran-DP-2 ü-cd.png");
+    ASSERT_TRUE(desktop.setPicture(left, leftFile));
+    ASSERT_TRUE(desktop.setPicture(right, rightFile));
+    EXPECT_EQ(desktop.picture(left), leftFile);
+    EXPECT_EQ(desktop.picture(right), rightFile);
+
+    const auto sets = shell.sets();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(sets[1].plugin, QStringLiteral("org.kde.image"));
+    EXPECT_EQ(sets[1].screen, 1u);
+    EXPECT_EQ(sets[1].parameters.value(QStringLiteral("Image")),
+              QUrl::fromLocalFile(rightFile).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(sets[1].parameters.value(QStringLiteral("FillMode")), 2);
+    // The screen was looked up by its geometry; the other activities still get the script.
+    EXPECT_TRUE(shell.scripts()
+                    .filter(QStringLiteral("screenCount"))
+                    .value(0)
+                    .contains(QStringLiteral("g.x == 0 && g.y == 0 && g.width == 1920 && g.height == 1080")));
+    EXPECT_FALSE(shell.scripts().filter(QStringLiteral("writeConfig(\"Image\"")).isEmpty());
+
+    shell.locked = true;
+    const Status refused = desktop.setPicture(left, QStringLiteral("/tmp/b.png"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().description,
+              QStringLiteral("Plasma: Cannot change the wallpaper: widgets are locked"));
+    EXPECT_EQ(desktop.picture(left), leftFile);
+}
+
 TEST(KdeWithoutPlasmaTest, FailsWithTheBusError) {
     KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
     const Screen screen = fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 0);
@@ -150,23 +226,26 @@ using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
 
+template <typename Shell> DesktopPicturesBackend plasma(const char* name) {
+    return {name, [] {
+                struct Environment {
+                    QTemporaryDir folder;
+                    RunningShell<Shell> shell;
+                };
+                auto environment = std::make_shared<Environment>();
+                return DesktopPicturesSubject{
+                    std::make_unique<KdeDesktopPictures>(QDBusConnection::sessionBus()),
+                    {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                     fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)},
+                    environment->folder.path(),
+                    true,
+                    environment};
+            }};
+}
+
 INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
-                         testing::Values(DesktopPicturesBackend{
-                             "Kde",
-                             [] {
-                                 struct Environment {
-                                     QTemporaryDir folder;
-                                     RunningShell shell;
-                                 };
-                                 auto environment = std::make_shared<Environment>();
-                                 return DesktopPicturesSubject{
-                                     std::make_unique<KdeDesktopPictures>(QDBusConnection::sessionBus()),
-                                     {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
-                                      fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)},
-                                     environment->folder.path(),
-                                     true,
-                                     environment};
-                             }}),
+                         testing::Values(plasma<FakePlasmaShell>("Plasma5"),
+                                         plasma<FakePlasma6Shell>("Plasma6")),
                          contract::backendName);
 
 } // namespace

@@ -48,7 +48,7 @@ class XfceTest : public ::testing::Test {
 protected:
     QString pictures = QDir(fakes::sessionFolder()).filePath(QStringLiteral("pictures"));
     QtScreenSource source;
-    XfceDesktopPictures desktop{QDBusConnection::sessionBus(), x11Workspaces};
+    XfceDesktopPictures desktop{QDBusConnection::sessionBus(), source, x11Workspaces};
 };
 
 TEST_F(XfceTest, ScreenIsTheOutputOfTheXServer) {
@@ -106,6 +106,30 @@ TEST_F(XfceTest, SingleWorkspaceModeSetsAndReadsTheOneWorkspace) {
               QStringLiteral("false"));
 }
 
+// Under Wayland there is no X11 count: xfconf's own settings tell how many workspaces to set.
+TEST_F(XfceTest, WorkspacesAndMonitorsComeFromXfconfToo) {
+    XfceDesktopPictures waylandDesktop{QDBusConnection::sessionBus(), source, [] { return Workspaces{}; }};
+    ASSERT_TRUE(run(QStringLiteral("xfconf-query"),
+                    {QStringLiteral("-c"), QStringLiteral("xfwm4"), QStringLiteral("-p"),
+                     QStringLiteral("/general/workspace_count"), QStringLiteral("-n"), QStringLiteral("-t"),
+                     QStringLiteral("int"), QStringLiteral("-s"), QStringLiteral("3")}));
+    // A picture for a fifth workspace, kept by a numbered monitor folder of an older desktop.
+    const QString numbered = QStringLiteral("/backdrop/screen0/monitor0");
+    setXfconf(numbered + QStringLiteral("/workspace4/last-image"), QStringLiteral("string"),
+              QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg"));
+    const QString file = writeQuadrants(pictures, QStringLiteral("ekran-c.png"), QSize(1600, 1000),
+                                        {Qt::red, Qt::green, Qt::blue, Qt::white});
+    const Screen screen = source.screens().value(0);
+
+    ASSERT_TRUE(waylandDesktop.setPicture(screen, file));
+    for (const QString& folder : {monitor, numbered})
+        for (int workspace = 0; workspace < 5; ++workspace)
+            EXPECT_EQ(xfconf(folder + QStringLiteral("/workspace%1/last-image").arg(workspace)), file)
+                << folder.toStdString() << " " << workspace;
+    EXPECT_EQ(xfconf(monitor + QStringLiteral("/workspace5/last-image")), std::nullopt);
+    EXPECT_EQ(waylandDesktop.picture(screen), file);
+}
+
 TEST_F(XfceTest, WorkspaceSwitchIsReported) {
     LinuxSystemEvents events(QDBusConnection::sessionBus());
     ASSERT_TRUE(events.watchesWorkspaces());
@@ -133,11 +157,16 @@ INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
                          testing::Values(DesktopPicturesBackend{
                              "Xfce",
                              [] {
-                                 auto folder = std::make_shared<QTemporaryDir>();
+                                 struct Environment {
+                                     QTemporaryDir folder;
+                                     QtScreenSource screens;
+                                 };
+                                 auto environment = std::make_shared<Environment>();
                                  return DesktopPicturesSubject{
-                                     std::make_unique<XfceDesktopPictures>(QDBusConnection::sessionBus(),
-                                                                           x11Workspaces),
-                                     QtScreenSource().screens(), folder->path(), true, folder};
+                                     std::make_unique<XfceDesktopPictures>(
+                                         QDBusConnection::sessionBus(), environment->screens, x11Workspaces),
+                                     environment->screens.screens(), environment->folder.path(), true,
+                                     environment};
                              }}),
                          contract::backendName);
 

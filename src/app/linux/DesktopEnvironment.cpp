@@ -57,6 +57,10 @@ std::optional<DesktopKind> kindOf(QString name) {
         return DesktopKind::Gnome;
     if (name == QLatin1String("sway"))
         return DesktopKind::Sway;
+    if (name == QLatin1String("lxqt"))
+        return DesktopKind::Lxqt;
+    if (name == QLatin1String("deepin") || name == QLatin1String("dde"))
+        return DesktopKind::Deepin;
     if (const auto kind = waylandCompositorKind(name))
         return kind;
     if (isBareWindowManager(name))

@@ -13,6 +13,8 @@ enum class DesktopKind {
     Kde,      // Plasma's scripting interface on D-Bus
     Sway,     // sway's IPC through swaymsg
     X11Root,  // a bare X11 window manager: the root window's background pixmap
+    Lxqt,     // pcmanfm-qt's desktop, one picture for all screens
+    Deepin,   // Deepin's appearance daemon on D-Bus, a picture per monitor
     // Wayland sessions beyond sway.
     Hyprland,      // hyprpaper through hyprctl when it runs, otherwise our own swaybg
     Cosmic,        // cosmic-bg's configuration files

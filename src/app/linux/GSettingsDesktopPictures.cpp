@@ -3,13 +3,6 @@
 
 #include "app/linux/GSettingsDesktopPictures.h"
 
-#include "app/Folders.h"
-#include "app/linux/ScreenComposite.h"
-#include "render/PngEncoder.h"
-
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QUrl>
 
 #include <memory>
@@ -78,69 +71,34 @@ QString fromSetting(const Keys& keys, const QString& value) {
     return url.isLocalFile() ? url.toLocalFile() : value;
 }
 
-const QString compositePrefix = QStringLiteral("spanned-");
+const char* optionsOf(SpanningDesktopPictures::Fit fit) {
+    return fit == SpanningDesktopPictures::Fit::Span ? "spanned" : "zoom";
+}
 
 } // namespace
 
 GSettingsDesktopPictures::GSettingsDesktopPictures(Flavour flavour, const ScreenSource& screens,
                                                    QString compositeFolder)
-    : flavour_(flavour)
-    , screens_(screens)
-    , compositeFolder_(std::move(compositeFolder)) {}
+    : SpanningDesktopPictures(screens, std::move(compositeFolder))
+    , flavour_(flavour) {}
 
-std::optional<QString> GSettingsDesktopPictures::picture(const Screen& screen) const {
-    const auto shown = shownFile();
-    if (shown && !composite_.isEmpty() && *shown == composite_)
-        return compositeSources_.find(screen);
-    return shown;
-}
-
-std::optional<QString> GSettingsDesktopPictures::shownFile() const {
+std::optional<QString> GSettingsDesktopPictures::shownFile(std::optional<Fit> fit) const {
     const Keys keys = keysOf(flavour_);
-    const SettingsPointer settings = openSettings(keys.schema);
+    bool hasDark = false;
+    const SettingsPointer settings = openSettings(keys.schema, &hasDark, keys.dark);
     if (!settings)
         return std::nullopt;
-    const QString shown = fromSetting(keys, readString(settings.get(), keys.picture));
-    if (shown.isEmpty())
+    const QString picture = readString(settings.get(), keys.picture);
+    if (picture.isEmpty())
         return std::nullopt;
-    return shown;
+    // Reset behind our back, either key or the options make it someone else's picture.
+    if (fit && ((hasDark && readString(settings.get(), keys.dark) != picture) ||
+                readString(settings.get(), "picture-options") != QLatin1String(optionsOf(*fit))))
+        return std::nullopt;
+    return fromSetting(keys, picture);
 }
 
-Status GSettingsDesktopPictures::setPicture(const Screen& screen, const QString& file) {
-    own_.set(screen, file);
-
-    const QList<Screen> screens = screens_.screens();
-    if (screens.size() <= 1) {
-        if (auto shown = show(file, "zoom"); !shown)
-            return shown;
-        composite_.clear();
-        compositeSources_.clear();
-        removeCompositesOtherThan(QString());
-        return {};
-    }
-
-    // A screen without a picture of ours keeps showing what the desktop showed before.
-    if (const auto shown = shownFile(); shown && *shown != composite_)
-        background_ = *shown;
-    ScreenFiles sources;
-    for (const Screen& current : screens)
-        if (const auto own = own_.find(current))
-            sources.set(current, *own);
-        else if (background_)
-            sources.set(current, *background_);
-
-    const auto composite = writeComposite(screens, sources.of(screens));
-    if (!composite)
-        return std::unexpected(composite.error());
-    if (auto shown = show(*composite, "spanned"); !shown)
-        return shown;
-    composite_ = *composite;
-    compositeSources_ = sources;
-    removeCompositesOtherThan(composite_);
-    return {};
-}
-
-Status GSettingsDesktopPictures::show(const QString& file, const char* options) {
+Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
     const Keys keys = keysOf(flavour_);
     bool hasDark = false;
     const SettingsPointer settings = openSettings(keys.schema, &hasDark, keys.dark);
@@ -151,49 +109,15 @@ Status GSettingsDesktopPictures::show(const QString& file, const char* options) 
     bool written = g_settings_set_string(settings.get(), keys.picture, value.constData());
     if (hasDark)
         written = g_settings_set_string(settings.get(), keys.dark, value.constData()) && written;
-    written = g_settings_set_string(settings.get(), "picture-options", options) && written;
+    written = g_settings_set_string(settings.get(), "picture-options", optionsOf(fit)) && written;
     g_settings_sync();
     if (!written)
         return std::unexpected(settingsError(QStringLiteral("the desktop picture setting is read-only")));
     // Without a session bus the write is dropped silently; only reading it back tells.
-    const SettingsPointer check = openSettings(keys.schema);
-    if (fromSetting(keys, readString(check.get(), keys.picture)) != file)
+    if (shownFile(fit) != file)
         return std::unexpected(
             settingsError(QStringLiteral("the desktop picture setting did not keep its value")));
     return {};
-}
-
-Result<QString> GSettingsDesktopPictures::writeComposite(const QList<Screen>& screens,
-                                                         const QList<ScreenPicture>& pictures) {
-    const qreal ratio = largestScale(screens);
-    const QRectF bounds = boundingFrame(screens);
-    const QImage image = composeScreens((bounds.size() * ratio).toSize(), bounds.topLeft(), ratio, pictures);
-
-    const auto encoded = encodePng(image);
-    if (!encoded)
-        return std::unexpected(encoded.error());
-    const QByteArray& png = *encoded;
-    // The composite shows the same private event titles as the screens' own files.
-    if (Status folder = ensurePrivateFolder(compositeFolder_); !folder)
-        return std::unexpected(folder.error());
-    const QString path =
-        QDir(compositeFolder_)
-            .filePath(compositePrefix +
-                      QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()) +
-                      QStringLiteral(".png"));
-    if (QFile::exists(path))
-        return path;
-    if (Status written = writePrivateFile(path, png); !written)
-        return std::unexpected(written.error());
-    return path;
-}
-
-void GSettingsDesktopPictures::removeCompositesOtherThan(const QString& keep) const {
-    const QDir folder(compositeFolder_);
-    for (const QFileInfo& entry :
-         folder.entryInfoList({compositePrefix + QStringLiteral("*.png")}, QDir::Files))
-        if (entry.filePath() != keep && !entry.isSymLink())
-            QFile::remove(entry.filePath());
 }
 
 } // namespace pallimar

@@ -1,5 +1,6 @@
 #include "app/linux/KdeDesktopPictures.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QUrl>
 
@@ -10,10 +11,9 @@ AppError plasmaError(const QString& what) {
     return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("Plasma: ") + what};
 }
 
-// A script prelude: `screenDesktops()` gives the desktop containments of the screen with this
-// frame, in every activity. Plasma reports logical coordinates on Wayland and device pixels on
-// X11, so either matches.
-QString screenDesktopsFunction(const Screen& screen) {
+// A script condition: the screen geometry `g` is this screen's frame. Plasma reports logical
+// coordinates on Wayland and device pixels on X11, so either matches.
+QString geometryCondition(const Screen& screen) {
     const QRectF logical = screen.frame;
     const QRectF device(screen.frame.topLeft() * screen.scale, screen.frame.size() * screen.scale);
     auto condition = [](const QRectF& r) {
@@ -23,17 +23,28 @@ QString screenDesktopsFunction(const Screen& screen) {
             .arg(qRound(r.width()))
             .arg(qRound(r.height()));
     };
-    return QStringLiteral("function screenDesktops() {\n"
+    return condition(logical) + QStringLiteral(" || ") + condition(device);
+}
+
+// A script prelude: `screenDesktops(all)` gives the containments of `all` on this screen.
+QString screenDesktopsFunction(const Screen& screen) {
+    return QStringLiteral("function screenDesktops(all) {\n"
                           "    var found = [];\n"
-                          "    var all = desktops();\n"
                           "    for (var i = 0; i < all.length; ++i) {\n"
                           "        if (all[i].screen < 0) continue;\n"
                           "        var g = screenGeometry(all[i].screen);\n"
-                          "        if (%1 || %2) found.push(all[i]);\n"
+                          "        if (%1) found.push(all[i]);\n"
                           "    }\n"
                           "    return found;\n"
                           "}\n")
-        .arg(condition(logical), condition(device));
+        .arg(geometryCondition(screen));
+}
+
+const QString imagePlugin = QStringLiteral("org.kde.image");
+
+QString fileFromSetting(const QString& image) {
+    const QUrl url(image);
+    return url.isLocalFile() ? url.toLocalFile() : image;
 }
 
 } // namespace
@@ -53,44 +64,104 @@ QString javaScriptString(const QString& text) {
 KdeDesktopPictures::KdeDesktopPictures(const QDBusConnection& sessionBus)
     : bus_(sessionBus) {}
 
-Result<QString> KdeDesktopPictures::evaluate(const QString& script) const {
+Result<QDBusMessage> KdeDesktopPictures::callShell(const QString& method,
+                                                   const QVariantList& arguments) const {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
-        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
-    call << script;
-    const QDBusMessage reply = bus_.call(call);
+        method == QLatin1String("Introspect") ? QStringLiteral("org.freedesktop.DBus.Introspectable")
+                                              : QStringLiteral("org.kde.PlasmaShell"),
+        method);
+    call.setArguments(arguments);
+    QDBusMessage reply = bus_.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::unexpected(plasmaError(reply.errorMessage()));
-    return reply.arguments().value(0).toString().trimmed();
+    return reply;
+}
+
+Result<QString> KdeDesktopPictures::evaluate(const QString& script) const {
+    const auto reply = callShell(QStringLiteral("evaluateScript"), {script});
+    if (!reply)
+        return std::unexpected(reply.error());
+    return reply->arguments().value(0).toString().trimmed();
+}
+
+bool KdeDesktopPictures::hasWallpaperMethods() const {
+    const auto reply = callShell(QStringLiteral("Introspect"), {});
+    if (!reply)
+        return false;
+    const QString xml = reply->arguments().value(0).toString();
+    return xml.contains(QLatin1String("<method name=\"setWallpaper\"")) &&
+           xml.contains(QLatin1String("<method name=\"wallpaper\""));
+}
+
+Result<QList<uint>> KdeDesktopPictures::screenNumbers(const Screen& screen) const {
+    const auto printed = evaluate(QStringLiteral("var found = [];\n"
+                                                 "for (var i = 0; i < screenCount; ++i) {\n"
+                                                 "    var g = screenGeometry(i);\n"
+                                                 "    if (%1) found.push(i);\n"
+                                                 "}\n"
+                                                 "print(found.join(\",\"));\n")
+                                      .arg(geometryCondition(screen)));
+    if (!printed)
+        return std::unexpected(printed.error());
+    QList<uint> numbers;
+    for (const QString& number : printed->split(u',', Qt::SkipEmptyParts))
+        numbers.append(number.toUInt());
+    return numbers;
 }
 
 std::optional<QString> KdeDesktopPictures::picture(const Screen& screen) const {
-    // The containment of the activity shown, when Plasma says which one that is.
+    if (hasWallpaperMethods()) {
+        const auto numbers = screenNumbers(screen);
+        if (!numbers || numbers->isEmpty())
+            return std::nullopt;
+        const auto reply = callShell(QStringLiteral("wallpaper"), {numbers->first()});
+        if (!reply)
+            return std::nullopt;
+        const QVariantMap parameters = qdbus_cast<QVariantMap>(reply->arguments().value(0));
+        const QString image = parameters.value(QStringLiteral("Image")).toString();
+        if (parameters.value(QStringLiteral("wallpaperPlugin"), imagePlugin) != imagePlugin ||
+            image.isEmpty())
+            return std::nullopt;
+        return fileFromSetting(image);
+    }
+    // The containment of the activity shown, when Plasma says which one that is (containments
+    // have no activity property of their own).
     const QString script =
         screenDesktopsFunction(screen) +
-        QStringLiteral(
-            "var shown = screenDesktops();\n"
-            "var image = \"\";\n"
-            "for (var i = 0; i < shown.length; ++i) {\n"
-            "    var d = shown[i];\n"
-            "    if (typeof currentActivity == \"function\" && d.activity != currentActivity()) continue;\n"
-            "    if (d.wallpaperPlugin != \"org.kde.image\") continue;\n"
-            "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-            "    image = d.readConfig(\"Image\");\n"
-            "    break;\n"
-            "}\n"
-            "print(image);\n");
+        QStringLiteral("var shown = screenDesktops(typeof desktopsForActivity == \"function\" ?\n"
+                       "                          desktopsForActivity(currentActivity()) : desktops());\n"
+                       "var image = \"\";\n"
+                       "for (var i = 0; i < shown.length; ++i) {\n"
+                       "    var d = shown[i];\n"
+                       "    if (d.wallpaperPlugin != \"org.kde.image\") continue;\n"
+                       "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+                       "    image = d.readConfig(\"Image\");\n"
+                       "    break;\n"
+                       "}\n"
+                       "print(image);\n");
     const auto image = evaluate(script);
     if (!image || image->isEmpty())
         return std::nullopt;
-    const QUrl url(*image);
-    return url.isLocalFile() ? url.toLocalFile() : *image;
+    return fileFromSetting(*image);
 }
 
 Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file) {
+    const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    if (hasWallpaperMethods()) {
+        // The shell's own method for the activity shown; the script below for the others.
+        const auto numbers = screenNumbers(screen);
+        if (!numbers)
+            return std::unexpected(numbers.error());
+        const QVariantMap parameters{{QStringLiteral("Image"), url}, {QStringLiteral("FillMode"), 2}};
+        for (const uint number : *numbers)
+            if (const auto set = callShell(QStringLiteral("setWallpaper"), {imagePlugin, parameters, number});
+                !set)
+                return std::unexpected(set.error());
+    }
     const QString script =
         screenDesktopsFunction(screen) +
-        QStringLiteral("var shown = screenDesktops();\n"
+        QStringLiteral("var shown = screenDesktops(desktops());\n"
                        "for (var i = 0; i < shown.length; ++i) {\n"
                        "    var d = shown[i];\n"
                        "    d.wallpaperPlugin = \"org.kde.image\";\n"
@@ -99,7 +170,7 @@ Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file)
                        "    d.writeConfig(\"FillMode\", 2);\n" // preserve aspect ratio and crop
                        "}\n"
                        "print(shown.length);\n")
-            .arg(javaScriptString(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)));
+            .arg(javaScriptString(url));
     const auto matched = evaluate(script);
     if (!matched)
         return std::unexpected(matched.error());

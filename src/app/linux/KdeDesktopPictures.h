@@ -7,8 +7,9 @@
 namespace pallimar {
 
 // Plasma keeps a wallpaper per desktop containment (one per screen and activity) and changes it
-// through scripts sent to org.kde.PlasmaShell.evaluateScript. Plasma's screens are matched by
-// geometry, since its screen numbers are not output names; every activity is set.
+// through scripts sent to org.kde.PlasmaShell.evaluateScript; Plasma 6 also offers setWallpaper
+// and wallpaper for the activity shown, used when the shell lists them. Plasma's screens are
+// matched by geometry, since its screen numbers are not output names; every activity is set.
 class KdeDesktopPictures final : public DesktopPictures {
 public:
     explicit KdeDesktopPictures(const QDBusConnection& sessionBus);
@@ -18,6 +19,11 @@ public:
 
 private:
     Result<QString> evaluate(const QString& script) const;
+    Result<QDBusMessage> callShell(const QString& method, const QVariantList& arguments) const;
+    // Whether the shell has Plasma 6's own wallpaper methods.
+    bool hasWallpaperMethods() const;
+    // Plasma's numbers of the screens with this screen's frame.
+    Result<QList<uint>> screenNumbers(const Screen& screen) const;
 
     QDBusConnection bus_;
 };

@@ -1,10 +1,12 @@
 #include "app/linux/LinuxDesktopPictures.h"
 
 #include "app/NoDesktopPictures.h"
+#include "app/linux/DeepinDesktopPictures.h"
 #include "app/linux/CosmicDesktopPictures.h"
 #include "app/linux/GSettingsDesktopPictures.h"
 #include "app/linux/HyprlandDesktopPictures.h"
 #include "app/linux/KdeDesktopPictures.h"
+#include "app/linux/LxqtDesktopPictures.h"
 #include "app/linux/PrimaryOutputDesktopPictures.h"
 #include "app/linux/SwayDesktopPictures.h"
 #include "app/linux/SwaybgDesktopPictures.h"
@@ -32,7 +34,7 @@ std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const Scr
     using Flavour = GSettingsDesktopPictures::Flavour;
     switch (kind) {
     case DesktopKind::Xfce:
-        return std::make_unique<XfceDesktopPictures>(QDBusConnection::sessionBus(), x11Workspaces);
+        return std::make_unique<XfceDesktopPictures>(QDBusConnection::sessionBus(), screens, x11Workspaces);
     case DesktopKind::Gnome:
         return std::make_unique<GSettingsDesktopPictures>(Flavour::Gnome, screens, composites);
     case DesktopKind::Cinnamon:
@@ -45,6 +47,11 @@ std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const Scr
         return std::make_unique<SwayDesktopPictures>();
     case DesktopKind::X11Root:
         return std::make_unique<X11RootDesktopPictures>(screens);
+    case DesktopKind::Lxqt:
+        return std::make_unique<LxqtDesktopPictures>(screens, composites,
+                                                     LxqtDesktopPictures::sessionSettingsFile());
+    case DesktopKind::Deepin:
+        return std::make_unique<DeepinDesktopPictures>(QDBusConnection::sessionBus());
     case DesktopKind::Hyprland:
         return std::make_unique<HyprlandDesktopPictures>(ownSwaybg());
     case DesktopKind::Cosmic:

@@ -3,6 +3,10 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
 namespace pallimar {
 
 void ScreenFiles::set(const Screen& screen, const QString& file) {
@@ -19,6 +23,11 @@ std::optional<QString> ScreenFiles::find(const Screen& screen) const {
         if (entry.screen == screen)
             return entry.file;
     return std::nullopt;
+}
+
+bool ScreenFiles::hasFile(const QString& file) const {
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const ScreenPicture& entry) { return entry.file == file; });
 }
 
 QList<ScreenPicture> ScreenFiles::of(const QList<Screen>& screens) const {
@@ -41,6 +50,19 @@ qreal largestScale(const QList<Screen>& screens) {
     for (const Screen& screen : screens)
         ratio = std::max(ratio, screen.scale);
     return ratio;
+}
+
+QSize compositeSize(QSize bounds, qreal ratio) {
+    if (bounds.isEmpty())
+        return bounds;
+    const qreal pixels = qreal(bounds.width()) * bounds.height();
+    const qreal scale = std::min({ratio, std::sqrt(qreal(compositePixelLimit) / pixels),
+                                  qreal(compositeSideLimit) / std::max(bounds.width(), bounds.height())});
+    // Every size of exactly this aspect ratio is a whole multiple of the reduced one.
+    const int divisor = std::gcd(bounds.width(), bounds.height());
+    const QSize step = bounds / divisor;
+    const int multiple = std::max(1, int(std::floor(divisor * scale)));
+    return step * multiple;
 }
 
 QImage composeScreens(QSize size, QPointF origin, qreal ratio, const QList<ScreenPicture>& pictures) {

@@ -17,6 +17,7 @@ class ScreenFiles {
 public:
     void set(const Screen& screen, const QString& file);
     std::optional<QString> find(const Screen& screen) const;
+    bool hasFile(const QString& file) const;
     // The screens of `screens` that have a file, in that order.
     QList<ScreenPicture> of(const QList<Screen>& screens) const;
     void clear() { files_.clear(); }
@@ -31,6 +32,17 @@ QRectF boundingFrame(const QList<Screen>& screens);
 // The device pixels per device-independent pixel of the sharpest screen (at least 1), so a
 // composite scales no monitor's own rendering down.
 qreal largestScale(const QList<Screen>& screens);
+
+// The largest composite we make: 32 megapixels (128 MB decoded, what the desktop's shell holds in
+// memory) and no side longer than 16384 pixels, the usual limit of a GPU texture.
+constexpr qint64 compositePixelLimit = 32 * 1024 * 1024;
+constexpr int compositeSideLimit = 16384;
+
+// The composite's pixel size for screens spanning `bounds` (device-independent pixels), sharpest
+// at `ratio`: as close below bounds × ratio as the limits allow, and always of exactly the aspect
+// ratio of `bounds`, since some desktops fit a spanned picture proportionally and would show bands
+// for a single pixel of difference.
+QSize compositeSize(QSize bounds, qreal ratio);
 
 // One image of `size` in which each screen's area (its frame minus `origin`, times `ratio`) shows
 // that screen's picture the way a desktop's zoom mode would: scaled to cover, centred, the overflow

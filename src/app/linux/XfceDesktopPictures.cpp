@@ -2,15 +2,19 @@
 
 #include "app/linux/X11Root.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 namespace pallimar {
 namespace {
 
-const QString channel = QStringLiteral("xfce4-desktop");
+// More would be a window manager's mistake, and each one costs two property writes per monitor.
+constexpr int maxWorkspaces = 64;
 // Zoomed: scaled proportionally to cover the monitor, the overflow clipped.
 constexpr int zoomed = 5;
 
@@ -18,10 +22,12 @@ AppError xfconfError(const QString& what) {
     return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("xfconf: ") + what};
 }
 
+const QString monitorPrefix = QStringLiteral("/backdrop/screen0/monitor");
+
 std::optional<QString> monitorPath(const Screen& screen) {
     if (!screen.displayNumber || screen.displayNumber->isEmpty())
         return std::nullopt;
-    return QStringLiteral("/backdrop/screen0/monitor") + *screen.displayNumber;
+    return monitorPrefix + *screen.displayNumber;
 }
 
 QString workspacePath(const QString& monitor, int workspace) {
@@ -30,12 +36,15 @@ QString workspacePath(const QString& monitor, int workspace) {
 
 } // namespace
 
-XfceDesktopPictures::XfceDesktopPictures(const QDBusConnection& sessionBus,
+const QString XfceDesktopPictures::desktopChannel = QStringLiteral("xfce4-desktop");
+
+XfceDesktopPictures::XfceDesktopPictures(const QDBusConnection& sessionBus, const ScreenSource& screens,
                                          std::function<Workspaces()> workspaces)
     : bus_(sessionBus)
+    , screens_(screens)
     , workspaces_(std::move(workspaces)) {}
 
-Result<QVariant> XfceDesktopPictures::property(const QString& name) const {
+Result<QVariant> XfceDesktopPictures::property(const QString& name, const QString& channel) const {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
                                        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
@@ -50,7 +59,7 @@ Status XfceDesktopPictures::setProperty(const QString& name, const QVariant& val
     QDBusMessage call =
         QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
                                        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
-    call << channel << name << QVariant::fromValue(QDBusVariant(value));
+    call << desktopChannel << name << QVariant::fromValue(QDBusVariant(value));
     const QDBusMessage reply = bus_.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::unexpected(xfconfError(reply.errorMessage()));
@@ -66,6 +75,43 @@ std::optional<int> XfceDesktopPictures::singleWorkspace() const {
     return number ? std::max(0, number->toInt()) : 0;
 }
 
+// Every property name under /backdrop; empty when xfconf cannot say.
+QStringList XfceDesktopPictures::backdropProperties() const {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                                       QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetAllProperties"));
+    call << desktopChannel << QStringLiteral("/backdrop");
+    const QDBusMessage reply = bus_.call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().first()).keys();
+}
+
+QStringList XfceDesktopPictures::monitorPaths(const Screen& screen, const QStringList& backdrop) const {
+    QStringList paths;
+    if (const auto named = monitorPath(screen))
+        paths.append(*named);
+    // Older desktops numbered the monitors; such a folder, where present, is that monitor too.
+    const auto index = screens_.screens().indexOf(screen);
+    const QString numbered = monitorPrefix + QString::number(index);
+    if (index >= 0 && !paths.contains(numbered) &&
+        std::any_of(backdrop.begin(), backdrop.end(),
+                    [&](const QString& name) { return name.startsWith(numbered + u'/'); }))
+        paths.append(numbered);
+    return paths;
+}
+
+int XfceDesktopPictures::workspaceCount(const QStringList& backdrop) const {
+    int count = workspaces_().count;
+    if (const auto configured = property(QStringLiteral("/general/workspace_count"), QStringLiteral("xfwm4")))
+        count = std::max(count, configured->toInt());
+    static const QRegularExpression workspace(QStringLiteral("/workspace(\\d+)/"));
+    for (const QString& name : backdrop)
+        if (const auto match = workspace.match(name); match.hasMatch())
+            count = std::max(count, match.captured(1).toInt() + 1);
+    return std::clamp(count, 1, maxWorkspaces);
+}
+
 std::optional<QString> XfceDesktopPictures::picture(const Screen& screen) const {
     const auto monitor = monitorPath(screen);
     if (!monitor)
@@ -78,34 +124,36 @@ std::optional<QString> XfceDesktopPictures::picture(const Screen& screen) const 
 }
 
 Status XfceDesktopPictures::setPicture(const Screen& screen, const QString& file) {
-    const auto monitor = monitorPath(screen);
-    if (!monitor)
+    if (!monitorPath(screen))
         return std::unexpected(xfconfError(QStringLiteral("the monitor has no output name")));
 
+    const QStringList backdrop = backdropProperties();
     std::set<int> targets;
     if (const auto single = singleWorkspace()) {
         targets.insert(*single);
     } else {
-        const Workspaces workspaces = workspaces_();
-        for (int i = 0; i < std::max(1, workspaces.count); ++i)
+        for (int i = 0; i < workspaceCount(backdrop); ++i)
             targets.insert(i);
-        targets.insert(workspaces.current);
+        targets.insert(workspaces_().current);
     }
-    for (int workspace : targets) {
-        const QString path = workspacePath(*monitor, workspace);
-        if (auto set = setProperty(path + QStringLiteral("/image-style"), zoomed); !set)
-            return set;
-        if (auto set = setProperty(path + QStringLiteral("/last-image"), file); !set)
-            return set;
-    }
+    for (const QString& monitor : monitorPaths(screen, backdrop))
+        for (int workspace : targets) {
+            const QString path = workspacePath(monitor, workspace);
+            if (auto set = setProperty(path + QStringLiteral("/image-style"), zoomed); !set)
+                return set;
+            if (auto set = setProperty(path + QStringLiteral("/last-image"), file); !set)
+                return set;
+        }
     return {};
 }
 
 Workspaces x11Workspaces() {
     Workspaces workspaces;
     if (const auto root = x11::RootWindow::open()) {
-        workspaces.count = int(std::clamp(root->cardinal("_NET_NUMBER_OF_DESKTOPS").value_or(1), 1L, 64L));
-        workspaces.current = int(std::clamp(root->cardinal("_NET_CURRENT_DESKTOP").value_or(0), 0L, 63L));
+        workspaces.count =
+            int(std::clamp(root->cardinal("_NET_NUMBER_OF_DESKTOPS").value_or(1), 1L, long(maxWorkspaces)));
+        workspaces.current =
+            int(std::clamp(root->cardinal("_NET_CURRENT_DESKTOP").value_or(0), 0L, long(maxWorkspaces - 1)));
     }
     return workspaces;
 }

@@ -16,22 +16,31 @@ struct Workspaces {
 };
 
 // XFCE's desktop keeps a picture per monitor and per workspace in the xfconf channel
-// "xfce4-desktop", under /backdrop/screen0/monitor<output name>/workspace<n>. A set writes every
-// workspace of the monitor (or the one picture of single-workspace mode), so a workspace switch
-// never shows an old picture.
+// "xfce4-desktop", under /backdrop/screen0/monitor<output name>/workspace<n> (and, from older
+// versions, monitor<index>). A set writes every workspace of the monitor (or the one picture of
+// single-workspace mode), so a workspace switch never shows an old picture. The workspaces are
+// counted from xfconf itself (xfwm4's count and the workspaces /backdrop has pictures for) as well
+// as from X11, so XFCE on Wayland is served too.
 class XfceDesktopPictures final : public DesktopPictures {
 public:
-    XfceDesktopPictures(const QDBusConnection& sessionBus, std::function<Workspaces()> workspaces);
+    XfceDesktopPictures(const QDBusConnection& sessionBus, const ScreenSource& screens,
+                        std::function<Workspaces()> workspaces);
 
     std::optional<QString> picture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:
-    Result<QVariant> property(const QString& name) const;
+    Result<QVariant> property(const QString& name, const QString& channel = desktopChannel) const;
     Status setProperty(const QString& name, const QVariant& value) const;
     std::optional<int> singleWorkspace() const;
+    QStringList backdropProperties() const;
+    // The monitor folders of /backdrop that stand for `screen`.
+    QStringList monitorPaths(const Screen& screen, const QStringList& backdrop) const;
+    int workspaceCount(const QStringList& backdrop) const;
 
+    static const QString desktopChannel;
     QDBusConnection bus_;
+    const ScreenSource& screens_;
     std::function<Workspaces()> workspaces_;
 };
 

@@ -1,0 +1,114 @@
+#include "DesktopTesting.h"
+#include "support/FakeScreenSource.h"
+
+#include "app/linux/KdeDesktopPictures.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+// Against a real plasmashell 5.27 on a headless kwin_wayland (one virtual output), started by
+// scripts/desktop-session.
+namespace pallimar {
+namespace {
+
+using fakes::showsQuadrants;
+using fakes::waitUntil;
+using fakes::writeQuadrants;
+
+// What KWin shows, through its screenshot interface: raw pixels written into a pipe once the
+// reply is sent. Nothing when KWin refuses or writes nothing within a few seconds.
+QImage kwinScreenshot() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+        QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+    call << QVariantMap{} << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    ::close(ends[1]);
+    QByteArray data;
+    char buffer[65536];
+    for (int waited = 0; waited < 10000;) {
+        const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno == EAGAIN) {
+            pollfd readable{ends[0], POLLIN, 0};
+            ::poll(&readable, 1, 100);
+            waited += 100;
+        } else {
+            break;
+        }
+    }
+    ::close(ends[0]);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        ADD_FAILURE() << "KWin's screenshot: " << reply.errorMessage().toStdString();
+        return {};
+    }
+    const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    const int width = results.value(QStringLiteral("width")).toInt();
+    const int height = results.value(QStringLiteral("height")).toInt();
+    const int stride = results.value(QStringLiteral("stride")).toInt();
+    const auto format = QImage::Format(results.value(QStringLiteral("format")).toInt());
+    if (data.size() < qsizetype(stride) * height)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format).copy();
+}
+
+// Plasma's own scripting, asked directly: the image of every desktop containment.
+QString imagesPlasmaKeeps() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << QStringLiteral(
+        "var all = desktops(), images = [];\n"
+        "for (var i = 0; i < all.length; ++i) {\n"
+        "    all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+        "    images.push(all[i].wallpaperPlugin + \" \" + all[i].readConfig(\"Image\"));\n"
+        "}\n"
+        "print(images.join(\"\\n\"));\n");
+    return QDBusConnection::sessionBus().call(call).arguments().value(0).toString().trimmed();
+}
+
+TEST(PlasmaShellTest, PlasmaShowsThePictureAndKeepsIt) {
+    const QString size = qEnvironmentVariable("PALLIMAR_TEST_MONITORS");
+    const Screen screen = fakes::makeScreen(QStringLiteral("Virtual-0"), size.section(u'x', 0, 0).toInt(),
+                                            size.section(u'x', 1, 1).toInt());
+    const QList<QColor> colors = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200),
+                                  QColor(220, 220, 40)};
+    const QString file =
+        writeQuadrants(QDir(fakes::sessionFolder()).filePath(QStringLiteral("pictures")),
+                       QStringLiteral("ekran-Virtual-0-a.png"), screen.frame.size().toSize(), colors);
+    KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
+    ASSERT_TRUE(desktop.setPicture(screen, file));
+    EXPECT_EQ(desktop.picture(screen), file);
+    EXPECT_EQ(imagesPlasmaKeeps(),
+              QStringLiteral("org.kde.image ") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+
+    // The panel sits along the bottom edge; the quadrants' middles are well above it.
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = kwinScreenshot();
+            return bool(showsQuadrants(shot, screen.frame.toRect(), colors));
+        },
+        std::chrono::seconds(60)))
+        << showsQuadrants(shot, screen.frame.toRect(), colors).message();
+    shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin.png")));
+}
+
+} // namespace
+} // namespace pallimar
