@@ -76,7 +76,7 @@ void heartbeatCost(QTextStream& out) {
     const QList<Screen> screens{
         fakes::makeScreen("DP-1", 2560, 1440, 1), fakes::makeScreen("DP-2", 1440, 900, 2, 2560),
         fakes::makeScreen("HDMI-1", 1920, 1080, 1, 4000),
-        Screen{QRectF(0, 1440, 1280, 800), 1.5, std::nullopt, QStringLiteral("Built-in")}};
+        Screen{QRectF(0, 1440, 1280, 800), 1.5, std::nullopt, QStringLiteral("Built-in"), {}}};
     Rig rig(renderer, screens, folder.path());
     const QList<AgendaEvent> events = someEvents(50, rig.clock.now());
     rig.app.hooks.calendarEvents = [&] { return events; };

@@ -28,6 +28,7 @@ set(CPACK_STRIP_FILES ON)
 # hand: the Qt platform plugins (xcb, wayland), the SVG icon engine for the themed tray icon, the
 # Secret Service client behind the keyring, and the wallpaper's font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libsecret-1-0, fonts-inter")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6, libsecret-1-0, fonts-inter")
+# swaybg draws the wallpaper on layer-shell compositors without a wallpaper of their own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, swaybg")
 include(CPack)

@@ -101,6 +101,7 @@ public:
 
     // The description of the last failed attempt; absent after a success.
     const std::optional<QString>& errorText() const { return errorText_; }
+    std::optional<QString> desktopNote() const { return parts_.desktop.menuNote(); }
     const Wallpapers& wallpapers() const { return wallpapers_; }
     // The render key of the current state (also what the last successful attempt used, if current).
     QString renderKey(const QDateTime& now, const QList<Screen>& screens,

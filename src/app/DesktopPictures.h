@@ -16,6 +16,9 @@ public:
     // Absolute path of the picture the screen shows now, if known.
     virtual std::optional<QString> picture(const Screen& screen) const = 0;
     virtual Status setPicture(const Screen& screen, const QString& file) = 0;
+    // What the menu should tell about how this desktop shows the pictures (an interface text in its
+    // Polish source form), when it differs from "each monitor its own".
+    virtual std::optional<QString> menuNote() const { return std::nullopt; }
 };
 
 } // namespace pallimar

@@ -26,12 +26,18 @@ QString screenID(const Screen& screen) {
 }
 
 std::optional<QSize> wallpaperPixelSize(const Screen& screen) {
-    const double frameWidth = screen.frame.width();
-    const double frameHeight = screen.frame.height();
-    if (!(frameWidth > 0) || !(frameHeight > 0) || !(screen.scale > 0) || !std::isfinite(frameWidth) ||
-        !std::isfinite(frameHeight) || !std::isfinite(screen.scale))
+    double frameWidth = screen.frame.width();
+    double frameHeight = screen.frame.height();
+    double scale = screen.scale;
+    if (screen.pixels && !screen.pixels->isEmpty()) {
+        frameWidth = screen.pixels->width();
+        frameHeight = screen.pixels->height();
+        scale = 1;
+    }
+    if (!(frameWidth > 0) || !(frameHeight > 0) || !(scale > 0) || !std::isfinite(frameWidth) ||
+        !std::isfinite(frameHeight) || !std::isfinite(scale))
         return std::nullopt;
-    const double scaledWidth = std::trunc(frameWidth * screen.scale);
+    const double scaledWidth = std::trunc(frameWidth * scale);
     if (!(scaledWidth <= maximumSide))
         return std::nullopt;
     const double width = std::max(scaledWidth, 1600.0);

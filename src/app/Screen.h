@@ -16,6 +16,9 @@ struct Screen {
     qreal scale = 1.0;                    // device pixels per device-independent pixel
     std::optional<QString> displayNumber; // the output (connector) name, such as "DP-1"
     QString name;                         // the monitor's human-readable name
+    // The output's real pixels (its current mode, rotated), when the compositor tells them: under
+    // fractional scaling frame × scale is only an approximation.
+    std::optional<QSize> pixels;
 
     friend bool operator==(const Screen&, const Screen&) = default;
 };
@@ -31,9 +34,9 @@ public:
 // text from the monitor and the desktop; it is never used as a path as it is (see wallpaperFileName).
 QString screenID(const Screen& screen);
 
-// The wallpaper's pixel size: the frame in device pixels, at least 1600 wide and 1000 high, keeping
-// the aspect ratio unless a minimum applies. Absent when the frame or scale gives no usable size
-// (zero, negative, not finite, or more than an image can hold); such a screen is not rendered.
+// The wallpaper's pixel size: the output's pixels (else the frame in device pixels), at least 1600
+// wide and 1000 high, keeping the aspect ratio unless a minimum applies. Absent when the frame or scale gives
+// no usable size (zero, negative, not finite, or more than an image can hold); such a screen is not rendered.
 std::optional<QSize> wallpaperPixelSize(const Screen& screen);
 
 // "ekran-<id>-<sha256 of png>.png", with the id made safe for a file name: whatever a monitor calls

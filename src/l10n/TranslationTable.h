@@ -142,6 +142,9 @@ constexpr StringRow strings[] = {
     {"Nie udało się połączyć z Google. Dzisiejsza lista zostanie odświeżona później.", "Could not connect to Google. Today’s list will refresh later.", "Verbindung zu Google fehlgeschlagen. Die heutige Liste wird später aktualisiert.", "Connexion à Google impossible. La liste du jour sera actualisée plus tard."},
     {"Logowanie zakończone. Możesz wrócić do aplikacji Orvelle.", "Sign-in complete. You can return to Pallimar.", "Anmeldung abgeschlossen. Du kannst zu Pallimar zurückkehren.", "Connexion terminée. Vous pouvez revenir à Pallimar."},
     {"Google odrzuciło konfigurację klienta aplikacji. Wymagana jest aktualna konfiguracja od wydawcy.", "Google rejected the app client configuration. An updated configuration from the publisher is required.", "Google hat die Client-Konfiguration der App abgelehnt. Eine aktuelle Konfiguration des Herausgebers ist erforderlich.", "Google a refusé la configuration du client de l’application. Une configuration à jour de l’éditeur est nécessaire."},
+    // Wayland desktops: how the wallpaper gets on screen there.
+    {"Nie znaleziono programu swaybg, który pokazuje tapetę w tej sesji Wayland. Zainstaluj pakiet swaybg.", "swaybg, which shows the wallpaper in this Wayland session, was not found. Install the swaybg package.", "swaybg, das in dieser Wayland-Sitzung das Hintergrundbild anzeigt, wurde nicht gefunden. Installiere das Paket swaybg.", "swaybg, qui affiche le fond d’écran dans cette session Wayland, est introuvable. Installez le paquet swaybg."},
+    {"Pozostałe monitory pokazują tę samą tapetę co monitor główny.", "Other monitors show the same wallpaper as the main monitor.", "Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor.", "Les autres moniteurs affichent le même fond d’écran que le moniteur principal."},
 };
 // clang-format on
 

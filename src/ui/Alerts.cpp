@@ -64,8 +64,9 @@ bool runLoginQuestion(const QString& language) {
 
 std::unique_ptr<QMessageBox> makeErrorDetails(const std::optional<QString>& errorText,
                                               const QString& language) {
+    // A desktop's own message passes through as it is; the few we word ourselves are translated.
     auto box = alertWithOk(tr(QStringLiteral("Nie udało się ustawić tapety"), language),
-                           errorText.value_or(tr(QStringLiteral("Brak błędu"), language)), language);
+                           tr(errorText.value_or(QStringLiteral("Brak błędu")), language), language);
     box->setObjectName(errorDetailsName);
     return box;
 }

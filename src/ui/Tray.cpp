@@ -161,6 +161,8 @@ QList<TrayEntry> Tray::entries() const {
         list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
         list.last().detail = *error;
     }
+    if (const std::optional<QString> note = app_.desktopNote())
+        list.append(makeEntry(Id::desktopNote, Kind::heading, pallimar::tr(*note, lang)));
     list.append(makeEntry(Id::customText, Kind::command, title("Własny tekst…")));
     list.append(makeEntry(Id::menuBarText, Kind::toggle, title("Pokazuj tekst w pasku menu"),
                           settings.showTextInMenuBar));

@@ -25,6 +25,7 @@ struct TrayEntry {
     enum class Id {
         heading,
         error,
+        desktopNote, // how the desktop shows the pictures, where that needs saying
         customText,
         menuBarText,
         login,

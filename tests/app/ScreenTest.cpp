@@ -11,9 +11,10 @@ namespace pallimar {
 namespace {
 
 TEST(Screen, IdentifierIsTheOutputElseNameAndFrame) {
-    EXPECT_EQ(screenID(Screen{QRectF(0, 0, 1600, 1000), 1, QStringLiteral("DP-1"), QStringLiteral("Dell")}),
-              QStringLiteral("DP-1"));
-    EXPECT_EQ(screenID(Screen{QRectF(1600, -20, 1280, 800.5), 2, std::nullopt, QStringLiteral("Dell")}),
+    EXPECT_EQ(
+        screenID(Screen{QRectF(0, 0, 1600, 1000), 1, QStringLiteral("DP-1"), QStringLiteral("Dell"), {}}),
+        QStringLiteral("DP-1"));
+    EXPECT_EQ(screenID(Screen{QRectF(1600, -20, 1280, 800.5), 2, std::nullopt, QStringLiteral("Dell"), {}}),
               QStringLiteral("Dell-(1600, -20, 1280, 800.5)"));
 }
 
@@ -28,9 +29,24 @@ TEST(Screen, PixelSizeKeepsAspectAboveTheDesignMinimum) {
         {{1080, 1920}, 1, {1600, 2844}}, {{1366, 768}, 1.25, {1707, 1000}}, {{3440, 1440}, 1, {3440, 1440}},
     };
     for (const Case& c : cases) {
-        const Screen screen{QRectF(QPointF(0, 0), c.points), c.scale, QStringLiteral("X"), {}};
+        const Screen screen{QRectF(QPointF(0, 0), c.points), c.scale, QStringLiteral("X"), {}, {}};
         EXPECT_EQ(wallpaperPixelSize(screen), std::optional(c.pixels))
             << c.points.width() << "x" << c.points.height() << "@" << c.scale;
+    }
+}
+
+// Qt at 1.5 reports 1066 x 666 at ratio 2; the compositor's own mode wins, under the same minimums.
+TEST(Screen, TheOutputsOwnPixelsWinOverFrameTimesScale) {
+    const std::pair<QSize, QSize> cases[] = {{{1600, 1000}, {1600, 1000}},
+                                             {{2560, 1440}, {2560, 1440}},
+                                             {{1000, 1600}, {1600, 2560}},
+                                             {{1280, 1024}, {1600, 1280}},
+                                             {{0, 0}, {2132, 1332}}};
+    for (const auto& [pixels, expected] : cases) {
+        Screen screen{QRectF(0, 0, 1066, 666), 2, QStringLiteral("HEADLESS-1"), {}, {}};
+        screen.pixels = pixels;
+        EXPECT_EQ(wallpaperPixelSize(screen), std::optional(expected))
+            << pixels.width() << "x" << pixels.height();
     }
 }
 
@@ -41,7 +57,7 @@ TEST(Screen, UnusableFramesGiveNoPixelSize) {
                                               {{nan, 1000}, 1}, {{1600, 1000}, inf}, {{-1600, 1000}, 1},
                                               {{1e9, 1000}, 1}, {{100, 1e9}, 1}};
     for (const auto& [points, scale] : cases) {
-        const Screen screen{QRectF(QPointF(0, 0), points), scale, QStringLiteral("X"), {}};
+        const Screen screen{QRectF(QPointF(0, 0), points), scale, QStringLiteral("X"), {}, {}};
         EXPECT_EQ(wallpaperPixelSize(screen), std::nullopt) << points.width() << "x" << points.height();
     }
 }

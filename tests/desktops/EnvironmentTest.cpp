@@ -38,17 +38,23 @@ const SessionCase sessions[] = {
     {"MATE", "mate", "x11", DesktopKind::Mate},
     {"KDE", "plasma", "x11", DesktopKind::Kde},
     {"KDE", "plasmawayland", "wayland", DesktopKind::Kde},
-    {"sway", "sway", "wayland", DesktopKind::Sway},
+    {"sway", "sway", "wayland", DesktopKind::Wlroots}, // no SWAYSOCK: see below
     {"i3", "i3", "x11", DesktopKind::X11Root},
     {"", "openbox", "x11", DesktopKind::X11Root},
     {"", "", "x11", DesktopKind::X11Root},
     {"LXQt", "lxqt", "x11", DesktopKind::Lxqt},
     {"LXQt:KDE", "lxqt", "wayland", DesktopKind::Lxqt},
-    {"Hyprland", "hyprland", "wayland", DesktopKind::Unsupported},
     {"Deepin", "deepin", "x11", DesktopKind::Deepin},
     {"DDE", "dde-x11", "x11", DesktopKind::Deepin},
+    {"Hyprland", "hyprland", "wayland", DesktopKind::Hyprland},
+    {"river", "river", "wayland", DesktopKind::Wlroots},
+    {"labwc:wlroots", "labwc", "wayland", DesktopKind::Wlroots},
+    {"niri", "niri", "wayland", DesktopKind::Wlroots},
+    {"Wayfire", "wayfire", "wayland", DesktopKind::Wlroots},
+    {"COSMIC", "cosmic", "wayland", DesktopKind::Cosmic},
+    {"Budgie:GNOME", "budgie-desktop", "wayland", DesktopKind::BudgieWayland},
     {"", "lxde", "x11", DesktopKind::Unsupported},
-    {"", "", "wayland", DesktopKind::Unsupported},
+    {"", "", "wayland", DesktopKind::Wlroots},
     {"", "", "tty", DesktopKind::Unsupported},
 };
 
@@ -71,8 +77,32 @@ TEST(DesktopKindTest, WithoutSessionTypeADisplayMeansX11) {
     EXPECT_EQ(desktopKind(x11), DesktopKind::X11Root);
     QProcessEnvironment wayland = x11;
     wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
-    EXPECT_EQ(desktopKind(wayland), DesktopKind::Unsupported);
+    EXPECT_EQ(desktopKind(wayland), DesktopKind::Wlroots);
     EXPECT_EQ(desktopKind(QProcessEnvironment()), DesktopKind::Unsupported);
+}
+
+// A compositor's socket names it when the session names no desktop; sway needs its socket to be
+// driven through swaymsg at all.
+TEST(DesktopKindTest, CompositorSocketsTell) {
+    struct Case {
+        const char* currentDesktop;
+        const char* socket;
+        DesktopKind expected;
+    };
+    const Case cases[] = {
+        {"", "SWAYSOCK", DesktopKind::Sway},
+        {"", "HYPRLAND_INSTANCE_SIGNATURE", DesktopKind::Hyprland},
+        {"sway", "SWAYSOCK", DesktopKind::Sway},
+        {"river", "SWAYSOCK", DesktopKind::Wlroots},
+        {"", "WAYLAND_DISPLAY", DesktopKind::Wlroots},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        if (*c.currentDesktop)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromUtf8(c.currentDesktop));
+        environment.insert(QString::fromUtf8(c.socket), QStringLiteral("x"));
+        EXPECT_EQ(desktopKind(environment), c.expected) << c.currentDesktop << " / " << c.socket;
+    }
 }
 
 TEST(QtScreenTest, KeepsMonitorsAndDropsStandIns) {

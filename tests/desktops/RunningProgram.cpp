@@ -57,7 +57,16 @@ void switchWorkspace(int workspace) {
     return ::testing::AssertionSuccess();
 }
 
-RunningProgram::RunningProgram(const QString& name, const QString& timeZone) {
+QProcessEnvironment xfceSession() {
+    QProcessEnvironment session;
+    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
+    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return session;
+}
+
+RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
+                               const QProcessEnvironment& session) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
     QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
@@ -70,13 +79,20 @@ RunningProgram::RunningProgram(const QString& name, const QString& timeZone) {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home_ + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
-    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const QString& key : session.keys())
+        if (session.value(key).isEmpty())
+            environment.remove(key);
+        else
+            environment.insert(key, session.value(key));
     environment.insert(QStringLiteral("TZ"), timeZone);
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
+}
+
+void RunningProgram::crash() {
+    process_.kill();
+    process_.waitForFinished(5000);
 }
 
 RunningProgram::~RunningProgram() {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -22,11 +23,16 @@ void switchWorkspace(int workspace);
 // grid first, so the grain and the desktop's scaling do not count, the picture's layout does.
 ::testing::AssertionResult shows(const QImage& screenshot, QRect area, const QString& file);
 
+// What the program is told about an XFCE session on X11.
+QProcessEnvironment xfceSession();
+
 // The real program, started with a fresh home of its own inside the test session, settings seeded
-// so that no first-run question covers the screen; stopped when the object goes.
+// so that no first-run question covers the screen; stopped when the object goes. `session` is laid
+// over the test's own environment; an empty value there removes the variable.
 class RunningProgram {
 public:
-    explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"));
+    explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),
+                            const QProcessEnvironment& session = xfceSession());
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -34,6 +40,10 @@ public:
     // The program's wallpaper on `monitor`'s first workspace, if the desktop shows one of its files.
     std::optional<QString> wallpaper(const QString& monitor = QStringLiteral("screen")) const;
     bool running() const { return process_.state() == QProcess::Running; }
+    // The folder the program keeps its wallpapers in.
+    QString wallpaperFolder() const { return home_ + QStringLiteral("/.local/share/Orvelle"); }
+    // Ends the program the hard way, as a crash would.
+    void crash();
 
 private:
     QString home_;

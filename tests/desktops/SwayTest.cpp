@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,19 @@ QString writeFakeSwaymsg(const QTemporaryDir& dir) {
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         return {};
-    script.write("#!/bin/sh\n"
-                 "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
-                 "[ -e \"$(dirname \"$0\")/fail\" ] && { echo 'Error: unknown output' >&2; exit 2; }\n"
-                 "exit 0\n");
+    script.write(
+        "#!/bin/sh\n"
+        "d=$(dirname \"$0\")\n"
+        "if [ \"$1 $2\" = '-t subscribe' ]; then\n"
+        "  while :; do\n"
+        "    [ -e \"$d/reload\" ] && rm \"$d/reload\" && echo '{\"change\":\"reload\",\"old\":null}'\n"
+        "    sleep 0.05\n"
+        "  done\n"
+        "fi\n"
+        "printf '%s\\n' \"$@\" > \"$d/arguments\"\n"
+        "echo >> \"$d/calls\"\n"
+        "[ -e \"$d/fail\" ] && { echo 'Error: unknown output' >&2; exit 2; }\n"
+        "exit 0\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -50,6 +60,18 @@ TEST_F(SwayTest, SetsTheOutputBackgroundAndRemembersIt) {
                                         QStringLiteral("bg"), u'"' + file + u'"', QStringLiteral("fill")}));
     EXPECT_EQ(desktop.picture(screen), file);
     EXPECT_FALSE(desktop.picture(fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 1920)));
+}
+
+// `swaymsg reload` drops backgrounds set at run time; the backend hears it and sets them again.
+TEST_F(SwayTest, PutsThePictureBackAfterSwayReloadsItsConfig) {
+    const auto calls = [this] { return QFile(dir.filePath(QStringLiteral("calls"))).size(); };
+    const QString file = QStringLiteral("/data/ekran-HDMI-A-1-0f.png");
+    ASSERT_TRUE(desktop.setPicture(screen, file));
+    ASSERT_EQ(calls(), 1);
+    QFile(dir.filePath(QStringLiteral("reload"))).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls() == 2; }, 5000));
+    EXPECT_EQ(arguments(), (QStringList{QStringLiteral("output"), QStringLiteral("\"HDMI-A-1\""),
+                                        QStringLiteral("bg"), u'"' + file + u'"', QStringLiteral("fill")}));
 }
 
 TEST_F(SwayTest, FailuresAndUnsafePathsAreErrors) {

@@ -32,7 +32,10 @@ public:
         return {};
     }
 
+    std::optional<QString> menuNote() const override { return note; }
+
     QMap<QString, QString> shown; // screen identifier → file on screen
+    std::optional<QString> note;
     QList<Set> sets;
     QSet<QString> failing;
     bool failAll = false;

@@ -22,7 +22,7 @@ public:
 
 // A monitor with an output name, `width` × `height` points at `scale`, placed at `x`.
 inline Screen makeScreen(const QString& output, qreal width, qreal height, qreal scale = 1, qreal x = 0) {
-    return Screen{QRectF(x, 0, width, height), scale, output, QStringLiteral("Monitor ") + output};
+    return Screen{QRectF(x, 0, width, height), scale, output, QStringLiteral("Monitor ") + output, {}};
 }
 
 } // namespace pallimar::fakes

@@ -144,6 +144,17 @@ TEST_F(TrayTest, ErrorEntryShowsWhileTheLastUpdateFailed) {
     EXPECT_EQ(titles(tray->currentMenu()).at(1), QStringLiteral("Custom text…"));
 }
 
+// Where the desktop shows one picture on every monitor, the menu says so, in the menu's language.
+TEST_F(TrayTest, MenuTellsHowTheDesktopShowsThePictures) {
+    desktop.note = QStringLiteral("Pozostałe monitory pokazują tę samą tapetę co monitor główny.");
+    launchTray();
+    const QAction* note =
+        action(QStringLiteral("Other monitors show the same wallpaper as the main monitor."));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isEnabled());
+    EXPECT_EQ(titles(tray->currentMenu()).at(1), note->text());
+}
+
 TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
     launchTray();
     const struct {

@@ -19,6 +19,21 @@ bool isBareWindowManager(const QString& name) {
     return names.contains(name);
 }
 
+// Wayland compositors whose background we draw or configure ourselves.
+std::optional<DesktopKind> waylandCompositorKind(const QString& name) {
+    static const QStringList layerShell = {
+        QStringLiteral("river"),   QStringLiteral("labwc"),   QStringLiteral("niri"),
+        QStringLiteral("wayfire"), QStringLiteral("wlroots"), QStringLiteral("dwl"),
+    };
+    if (name == QLatin1String("hyprland"))
+        return DesktopKind::Hyprland;
+    if (name == QLatin1String("cosmic"))
+        return DesktopKind::Cosmic;
+    if (layerShell.contains(name))
+        return DesktopKind::Wlroots;
+    return std::nullopt;
+}
+
 std::optional<DesktopKind> kindOf(QString name) {
     name = name.trimmed().toLower();
     if (name.startsWith(QLatin1String("x-")))
@@ -46,6 +61,8 @@ std::optional<DesktopKind> kindOf(QString name) {
         return DesktopKind::Lxqt;
     if (name == QLatin1String("deepin") || name == QLatin1String("dde"))
         return DesktopKind::Deepin;
+    if (const auto kind = waylandCompositorKind(name))
+        return kind;
     if (isBareWindowManager(name))
         return DesktopKind::X11Root;
     return std::nullopt;
@@ -57,15 +74,28 @@ DesktopKind desktopKind(const QProcessEnvironment& environment) {
     const QString sessionType = environment.value(QStringLiteral("XDG_SESSION_TYPE")).trimmed().toLower();
     const bool wayland = sessionType == QLatin1String("wayland") ||
                          (sessionType.isEmpty() && environment.contains(QStringLiteral("WAYLAND_DISPLAY")));
-    auto usable = [&](DesktopKind kind) {
+    // The backend a named desktop gets in this session, if any.
+    auto decide = [&](const QString& name) -> std::optional<DesktopKind> {
+        const auto kind = kindOf(name);
+        if (!kind)
+            return std::nullopt;
         // A bare X11 window manager's background needs X11; under Wayland it would be XWayland's.
-        return !(kind == DesktopKind::X11Root && wayland);
+        if (*kind == DesktopKind::X11Root && wayland)
+            return std::nullopt;
+        // Budgie on labwc shows one picture filling every output: a spanned composite would be wrong.
+        if (*kind == DesktopKind::Gnome && wayland &&
+            name.trimmed().toLower().startsWith(QLatin1String("budgie")))
+            return DesktopKind::BudgieWayland;
+        // swaymsg needs sway's socket; without it, sway is one more layer-shell compositor.
+        if (*kind == DesktopKind::Sway && !environment.contains(QStringLiteral("SWAYSOCK")))
+            return DesktopKind::Wlroots;
+        return kind;
     };
 
     const QString current = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"));
     // "ubuntu:GNOME", "Budgie:GNOME", "Unity:Unity7:ubuntu": the first entry we know decides.
     for (const QString& entry : current.split(u':', Qt::SkipEmptyParts))
-        if (const auto kind = kindOf(entry); kind && usable(*kind))
+        if (const auto kind = decide(entry))
             return *kind;
     if (!current.trimmed().isEmpty())
         return DesktopKind::Unsupported;
@@ -73,14 +103,21 @@ DesktopKind desktopKind(const QProcessEnvironment& environment) {
     // DESKTOP_SESSION may be a path to the session file on some display managers.
     QString session = environment.value(QStringLiteral("DESKTOP_SESSION"));
     session = session.section(u'/', -1);
-    if (const auto kind = kindOf(session); kind && usable(*kind))
+    if (const auto kind = decide(session))
         return *kind;
     if (!session.trimmed().isEmpty())
         return DesktopKind::Unsupported;
 
-    // No desktop named at all: a window manager started from ~/.xinitrc.
+    // No desktop named at all: a compositor's own socket tells, else a window manager started from
+    // ~/.xinitrc, else a Wayland session that may offer the layer shell.
+    if (environment.contains(QStringLiteral("HYPRLAND_INSTANCE_SIGNATURE")))
+        return DesktopKind::Hyprland;
+    if (environment.contains(QStringLiteral("SWAYSOCK")))
+        return DesktopKind::Sway;
+    if (wayland)
+        return DesktopKind::Wlroots;
     if (sessionType == QLatin1String("x11") ||
-        (sessionType.isEmpty() && !wayland && environment.contains(QStringLiteral("DISPLAY"))))
+        (sessionType.isEmpty() && environment.contains(QStringLiteral("DISPLAY"))))
         return DesktopKind::X11Root;
     return DesktopKind::Unsupported;
 }

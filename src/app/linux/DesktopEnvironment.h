@@ -15,6 +15,11 @@ enum class DesktopKind {
     X11Root,  // a bare X11 window manager: the root window's background pixmap
     Lxqt,     // pcmanfm-qt's desktop, one picture for all screens
     Deepin,   // Deepin's appearance daemon on D-Bus, a picture per monitor
+    // Wayland sessions beyond sway.
+    Hyprland,      // hyprpaper through hyprctl when it runs, otherwise our own swaybg
+    Cosmic,        // cosmic-bg's configuration files
+    Wlroots,       // river, labwc, niri, Wayfire or an unnamed Wayland session: our own swaybg
+    BudgieWayland, // Budgie on labwc: one GSettings picture, "fill" on every output
     Unsupported,
 };
 

@@ -2,16 +2,31 @@
 
 #include "app/NoDesktopPictures.h"
 #include "app/linux/DeepinDesktopPictures.h"
+#include "app/linux/CosmicDesktopPictures.h"
 #include "app/linux/GSettingsDesktopPictures.h"
+#include "app/linux/HyprlandDesktopPictures.h"
 #include "app/linux/KdeDesktopPictures.h"
 #include "app/linux/LxqtDesktopPictures.h"
+#include "app/linux/PrimaryOutputDesktopPictures.h"
 #include "app/linux/SwayDesktopPictures.h"
+#include "app/linux/SwaybgDesktopPictures.h"
 #include "app/linux/X11RootDesktopPictures.h"
 #include "app/linux/XfceDesktopPictures.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace pallimar {
+namespace {
+
+// Our own swaybg's PID file lives beside the session's other runtime files.
+std::unique_ptr<SwaybgDesktopPictures> ownSwaybg() {
+    return std::make_unique<SwaybgDesktopPictures>(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+            .filePath(QStringLiteral("pallimar")));
+}
+
+} // namespace
 
 std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const ScreenSource& screens,
                                                      const QString& wallpaperFolder) {
@@ -37,6 +52,16 @@ std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const Scr
                                                      LxqtDesktopPictures::sessionSettingsFile());
     case DesktopKind::Deepin:
         return std::make_unique<DeepinDesktopPictures>(QDBusConnection::sessionBus());
+    case DesktopKind::Hyprland:
+        return std::make_unique<HyprlandDesktopPictures>(ownSwaybg());
+    case DesktopKind::Cosmic:
+        return std::make_unique<CosmicDesktopPictures>(CosmicDesktopPictures::defaultFolder());
+    case DesktopKind::Wlroots:
+        return ownSwaybg();
+    case DesktopKind::BudgieWayland:
+        return std::make_unique<PrimaryOutputDesktopPictures>(screens, [&](const ScreenSource& primary) {
+            return std::make_unique<GSettingsDesktopPictures>(Flavour::Gnome, primary, composites);
+        });
     case DesktopKind::Unsupported:
         break;
     }

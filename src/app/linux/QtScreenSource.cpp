@@ -55,7 +55,13 @@ QList<Screen> QtScreenSource::screens() const {
     for (const QScreen* qscreen : QGuiApplication::screens())
         facts.append({qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
                       qscreen->manufacturer(), qscreen->model()});
-    return screensFromQt(facts, display);
+    QList<Screen> screens = screensFromQt(facts, display);
+    const OutputPixels pixels = outputPixels_ ? outputPixels_() : OutputPixels();
+    for (Screen& screen : screens)
+        if (screen.displayNumber)
+            if (const auto found = pixels.constFind(*screen.displayNumber); found != pixels.cend())
+                screen.pixels = *found;
+    return screens;
 }
 
 } // namespace pallimar

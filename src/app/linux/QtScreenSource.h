@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Screen.h"
+#include "app/linux/OutputPixels.h"
 
 #include <QRect>
 
@@ -24,10 +25,17 @@ std::optional<Screen> screenFromQt(const QtScreenFacts& facts);
 // otherwise empty.
 QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display);
 
-// The monitors as Qt's platform plugin sees them, in its order.
+// The monitors as Qt's platform plugin sees them, in its order, each with its real pixels where
+// `outputPixels` knows them.
 class QtScreenSource final : public ScreenSource {
 public:
+    explicit QtScreenSource(OutputPixelQuery outputPixels = {})
+        : outputPixels_(std::move(outputPixels)) {}
+
     QList<Screen> screens() const override;
+
+private:
+    OutputPixelQuery outputPixels_;
 };
 
 } // namespace pallimar

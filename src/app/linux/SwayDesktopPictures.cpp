@@ -1,6 +1,10 @@
 #include "app/linux/SwayDesktopPictures.h"
 
-#include <QProcess>
+#include "app/linux/ToolProcess.h"
+#include "core/Log.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace pallimar {
 namespace {
@@ -27,6 +31,8 @@ std::optional<QString> swayArgument(const QString& text) {
 SwayDesktopPictures::SwayDesktopPictures(QString swaymsg)
     : swaymsg_(std::move(swaymsg)) {}
 
+SwayDesktopPictures::~SwayDesktopPictures() = default;
+
 std::optional<QString> SwayDesktopPictures::picture(const Screen& screen) const {
     if (!screen.displayNumber || !set_.contains(*screen.displayNumber))
         return std::nullopt;
@@ -34,29 +40,57 @@ std::optional<QString> SwayDesktopPictures::picture(const Screen& screen) const 
 }
 
 Status SwayDesktopPictures::setPicture(const Screen& screen, const QString& file) {
-    const auto output = screen.displayNumber ? swayArgument(*screen.displayNumber) : std::nullopt;
-    if (!output)
+    if (!screen.displayNumber)
+        return std::unexpected(swayError(QStringLiteral("the output has no usable name")));
+    if (Status shown = show(*screen.displayNumber, file); !shown)
+        return shown;
+    set_.insert(*screen.displayNumber, file);
+    listenForReload();
+    return {};
+}
+
+Status SwayDesktopPictures::show(const QString& output, const QString& file) {
+    const auto name = swayArgument(output);
+    if (!name)
         return std::unexpected(swayError(QStringLiteral("the output has no usable name")));
     const auto path = swayArgument(file);
     if (!path)
         return std::unexpected(
             swayError(QStringLiteral("the picture's path has characters sway would interpret")));
-    QProcess process;
-    process.start(swaymsg_,
-                  {QStringLiteral("output"), *output, QStringLiteral("bg"), *path, QStringLiteral("fill")});
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return std::unexpected(swayError(QStringLiteral("swaymsg did not finish: ") + process.errorString()));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString message =
-            QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput()).trimmed();
-        return std::unexpected(
-            swayError(message.isEmpty() ? QStringLiteral("swaymsg failed") : message.left(200)));
-    }
-    set_.insert(*screen.displayNumber, file);
+    const auto ran =
+        runTool(QStringLiteral("sway"), swaymsg_,
+                {QStringLiteral("output"), *name, QStringLiteral("bg"), *path, QStringLiteral("fill")});
+    if (!ran)
+        return std::unexpected(ran.error());
     return {};
+}
+
+void SwayDesktopPictures::listenForReload() {
+    if (events_ && events_->state() != QProcess::NotRunning)
+        return;
+    events_ = std::make_unique<QProcess>();
+    events_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(events_.get(), &QProcess::readyReadStandardOutput, events_.get(),
+                     [this] { readEvents(); });
+    // A reload is announced as a workspace event; swaymsg prints one compact JSON object per line.
+    events_->start(swaymsg_, {QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("-m"),
+                              QStringLiteral("-r"), QStringLiteral("[\"workspace\"]")});
+}
+
+void SwayDesktopPictures::readEvents() {
+    pendingEvents_ += events_->readAllStandardOutput();
+    bool reloaded = false;
+    for (qsizetype end = pendingEvents_.indexOf('\n'); end >= 0; end = pendingEvents_.indexOf('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(pendingEvents_.left(end)).object();
+        pendingEvents_.remove(0, end + 1);
+        reloaded = reloaded || event.value(QStringLiteral("change")).toString() == QLatin1String("reload");
+    }
+    if (!reloaded)
+        return;
+    for (auto it = set_.cbegin(); it != set_.cend(); ++it)
+        if (const Status shown = show(it.key(), it.value()); !shown)
+            logLine(QStringLiteral("desktop: re-applying after sway's reload failed: ") +
+                    shown.error().description);
 }
 
 } // namespace pallimar

@@ -1,0 +1,206 @@
+#include "DesktopTesting.h"
+#include "RunningProgram.h"
+
+#include "app/linux/SwaybgDesktopPictures.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The real program on a real headless sway, which scripts/desktop-session starts with one output
+// HEADLESS-1 at the settings the test's command line names. What the compositor shows is read back
+// with grim, one output at a time, at the output's own pixels.
+namespace pallimar {
+namespace {
+
+using fakes::run;
+using fakes::RunningProgram;
+using fakes::waitUntil;
+using namespace std::chrono_literals;
+
+QImage screenshot(const QString& output) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    if (!run(QStringLiteral("grim"), {QStringLiteral("-o"), output, file}))
+        return {};
+    return QImage(file);
+}
+
+::testing::AssertionResult outputShows(const QString& output, const QString& file) {
+    const QImage shot = screenshot(output);
+    return fakes::shows(shot, shot.rect(), file);
+}
+
+bool showsQuadrants(const QImage& shot, const QList<QColor>& colors) {
+    return fakes::showsQuadrants(shot, shot.rect(), colors);
+}
+
+// The output's current mode, turned as the output is.
+QSize currentPixels(const QString& output) {
+    const auto answer = run(QStringLiteral("swaymsg"),
+                            {QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")});
+    for (const QJsonValue value : QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).array()) {
+        const QJsonObject o = value.toObject();
+        if (o.value(QStringLiteral("name")).toString() != output)
+            continue;
+        const QJsonObject mode = o.value(QStringLiteral("current_mode")).toObject();
+        const QSize size(mode.value(QStringLiteral("width")).toInt(),
+                         mode.value(QStringLiteral("height")).toInt());
+        const QString transform = o.value(QStringLiteral("transform")).toString();
+        return transform.endsWith(QLatin1String("90")) || transform.endsWith(QLatin1String("270"))
+                   ? size.transposed()
+                   : size;
+    }
+    return {};
+}
+
+// The program's newest wallpaper for `output`.
+std::optional<QString> wallpaperFor(const RunningProgram& program, const QString& output) {
+    const QFileInfoList files =
+        QDir(program.wallpaperFolder())
+            .entryInfoList({QStringLiteral("ekran-") + output + QStringLiteral("-*.png")}, QDir::Files,
+                           QDir::Time);
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first().absoluteFilePath();
+}
+
+// The wallpaper of `output` is made at the output's pixels and is what the output shows.
+void expectOwnPictureAtItsPixels(const RunningProgram& program, const QString& output) {
+    ASSERT_TRUE(waitUntil([&] { return wallpaperFor(program, output).has_value(); }, 60s))
+        << output.toStdString();
+    const QString file = *wallpaperFor(program, output);
+    EXPECT_EQ(QImageReader(file).size(), currentPixels(output)) << output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return bool(outputShows(output, file)); }, 20s))
+        << outputShows(output, file).message();
+}
+
+QProcessEnvironment session(const char* desktop) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    return environment;
+}
+
+// Run at scale 1.5 (Qt sees 1066x666 at ratio 2): every step the user may take.
+TEST(SwaySession, OwnPicturePerOutputEvenAfterReload) {
+    RunningProgram program(QStringLiteral("sway"), QStringLiteral("UTC"), session("sway"));
+    expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
+    const QString first = *wallpaperFor(program, QStringLiteral("HEADLESS-1"));
+
+    // sway's reload drops backgrounds set at run time; the program puts its own back.
+    ASSERT_TRUE(run(QStringLiteral("swaymsg"), {QStringLiteral("reload")}));
+    EXPECT_TRUE(waitUntil([&] { return bool(outputShows(QStringLiteral("HEADLESS-1"), first)); }, 10s))
+        << outputShows(QStringLiteral("HEADLESS-1"), first).message();
+
+    ASSERT_TRUE(run(QStringLiteral("swaymsg"), {QStringLiteral("create_output")}));
+    expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-2"));
+    EXPECT_TRUE(outputShows(QStringLiteral("HEADLESS-1"), first));
+    EXPECT_TRUE(program.running());
+}
+
+// Run at scale 1 and with a turned output: only the size and the screen.
+TEST(SwaySession, PictureAtTheOutputsPixels) {
+    RunningProgram program(QStringLiteral("pixels"), QStringLiteral("UTC"), session("sway"));
+    expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
+}
+
+// A compositor the program knows no IPC of (river here, played by sway): its own swaybg shows the
+// picture, survives the program, and is taken over by the next run; someone else's swaybg is left alone.
+TEST(SwaySession, OwnSwaybgWhereTheCompositorHasNoWallpaper) {
+    QTemporaryDir dir;
+    QImage red(64, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("theirs.png"))));
+    qint64 theirs = 0;
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("swaybg"),
+                                        {QStringLiteral("-o"), QStringLiteral("HEADLESS-2"),
+                                         QStringLiteral("-i"), dir.filePath(QStringLiteral("theirs.png"))},
+                                        QString(), &theirs));
+
+    QProcessEnvironment river = session("river");
+    river.insert(QStringLiteral("SWAYSOCK"), QString());
+    const QString pidFile =
+        QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("pallimar/swaybg.pid"));
+    QString file;
+    QByteArray ours;
+    {
+        RunningProgram program(QStringLiteral("river"), QStringLiteral("UTC"), river);
+        expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
+        file = *wallpaperFor(program, QStringLiteral("HEADLESS-1"));
+        QFile record(pidFile);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        ours = record.readAll();
+        program.crash();
+        QThread::msleep(500);
+        EXPECT_TRUE(outputShows(QStringLiteral("HEADLESS-1"), file)) << "the picture outlives the program";
+    }
+    {
+        RunningProgram again(QStringLiteral("river"), QStringLiteral("UTC"), river);
+        EXPECT_TRUE(
+            waitUntil([&] { return wallpaperFor(again, QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
+        QThread::msleep(3000);
+        QFile record(pidFile);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_EQ(record.readAll(), ours) << "the running swaybg already shows this picture: it is adopted";
+        EXPECT_TRUE(outputShows(QStringLiteral("HEADLESS-1"), file));
+    }
+    EXPECT_EQ(::kill(pid_t(theirs), 0), 0) << "someone else's swaybg keeps running";
+    ::kill(pid_t(theirs), SIGTERM);
+    ::kill(pid_t(ours.split(' ').value(0).toLongLong()), SIGTERM);
+}
+
+// Replacing one picture by another never shows the bare background in between.
+TEST(SwaySession, SwaybgHandsOverWithoutABareFrame) {
+    QTemporaryDir dir;
+    const QList<QColor> a = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    const QList<QColor> b = {Qt::cyan, Qt::magenta, Qt::darkGreen, Qt::darkBlue};
+    const QString first = fakes::writeQuadrants(dir.path(), QStringLiteral("a.png"), QSize(1600, 1000), a);
+    const QString second = fakes::writeQuadrants(dir.path(), QStringLiteral("b.png"), QSize(1600, 1000), b);
+    const Screen output{
+        QRectF(0, 0, 1600, 1000), 1, QStringLiteral("HEADLESS-1"), QStringLiteral("headless"), {}};
+    SwaybgDesktopPictures pictures(dir.filePath(QStringLiteral("runtime")));
+    ASSERT_TRUE(pictures.setPicture(output, first));
+    ASSERT_TRUE(waitUntil([&] { return bool(showsQuadrants(screenshot(QStringLiteral("HEADLESS-1")), a)); }));
+
+    // grim takes screenshots as fast as it can while the next swaybg takes over.
+    QProcess shots;
+    shots.setWorkingDirectory(dir.path());
+    shots.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("i=0; while [ ! -e stop ]; do i=$((i+1)); grim -o HEADLESS-1 shot-$i.png; done")});
+    QThread::msleep(300);
+    ASSERT_TRUE(pictures.setPicture(output, second));
+    EXPECT_TRUE(waitUntil([&] { return showsQuadrants(screenshot(QStringLiteral("HEADLESS-1")), b); }));
+    QFile(dir.filePath(QStringLiteral("stop"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(shots.waitForFinished(10000));
+
+    const QFileInfoList taken = QDir(dir.path()).entryInfoList({QStringLiteral("shot-*.png")}, QDir::Files);
+    EXPECT_GE(taken.size(), 2);
+    int showingSecond = 0;
+    for (const QFileInfo& shot : taken) {
+        const QImage image(shot.absoluteFilePath());
+        const bool isFirst = showsQuadrants(image, a);
+        const bool isSecond = showsQuadrants(image, b);
+        EXPECT_TRUE(isFirst || isSecond) << shot.fileName().toStdString() << " shows neither picture";
+        showingSecond += isSecond;
+    }
+    EXPECT_GE(showingSecond, 1);
+    EXPECT_LT(showingSecond, taken.size());
+    QFile record(dir.filePath(QStringLiteral("runtime/swaybg.pid")));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    ::kill(pid_t(record.readAll().split(' ').value(0).toLongLong()), SIGTERM);
+}
+
+} // namespace
+} // namespace pallimar
