@@ -1,4 +1,5 @@
 #include "DesktopTesting.h"
+#include "XfceBackend.h"
 
 #include "app/linux/LinuxSystemEvents.h"
 #include "app/linux/QtScreenSource.h"
@@ -38,8 +39,6 @@ bool xrandr(const QStringList& arguments) {
 }
 
 TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
-    if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SKIP"))
-        GTEST_SKIP() << "PALLIMAR_TEST_SKIP: " << qEnvironmentVariable("PALLIMAR_TEST_SKIP").toStdString();
     QtScreenSource source;
     XfceDesktopPictures desktop(QDBusConnection::sessionBus(), x11Workspaces);
     const QList<Screen> screens = source.screens();
@@ -89,6 +88,11 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     EXPECT_TRUE(waitUntil([&] { return source.screens().isEmpty(); }));
     EXPECT_FALSE(QGuiApplication::screens().isEmpty());
 }
+
+using contract::DesktopPicturesContract;
+using contract::TwoScreenDesktopPicturesContract;
+
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Live, testing::Values(contract::xfceBackend()));
 
 } // namespace
 } // namespace pallimar

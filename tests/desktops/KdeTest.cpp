@@ -149,25 +149,24 @@ TEST(KdeWithoutPlasmaTest, FailsWithTheBusError) {
 using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
+using contract::TwoScreenDesktopPicturesContract;
 
-INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
-                         testing::Values(DesktopPicturesBackend{
-                             "Kde",
-                             [] {
-                                 struct Environment {
-                                     QTemporaryDir folder;
-                                     RunningShell shell;
-                                 };
-                                 auto environment = std::make_shared<Environment>();
-                                 return DesktopPicturesSubject{
-                                     std::make_unique<KdeDesktopPictures>(QDBusConnection::sessionBus()),
-                                     {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
-                                      fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)},
-                                     environment->folder.path(),
-                                     true,
-                                     environment};
-                             }}),
-                         contract::backendName);
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(
+    Fake,
+    testing::Values(DesktopPicturesBackend{
+        "Kde", [] {
+            struct Environment {
+                QTemporaryDir folder;
+                RunningShell shell;
+            };
+            auto environment = std::make_shared<Environment>();
+            return DesktopPicturesSubject{std::make_unique<KdeDesktopPictures>(QDBusConnection::sessionBus()),
+                                          {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                                           fakes::makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1600)},
+                                          environment->folder.path(),
+                                          true,
+                                          environment};
+        }}));
 
 } // namespace
 } // namespace pallimar
