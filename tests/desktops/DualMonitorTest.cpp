@@ -92,7 +92,21 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
 using contract::DesktopPicturesContract;
 using contract::TwoScreenDesktopPicturesContract;
 
-INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Live, testing::Values(contract::xfceBackend()));
+// The contract on both monitors, switched back on after the test above turned them off.
+contract::DesktopPicturesBackend onBothMonitors() {
+    return {"Xfce", [] {
+                EXPECT_TRUE(
+                    xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--mode"),
+                            QStringLiteral("1280x1024"), QStringLiteral("--pos"), QStringLiteral("0x0"),
+                            QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--mode"),
+                            QStringLiteral("1024x768"), QStringLiteral("--pos"), QStringLiteral("1280x0")}));
+                EXPECT_TRUE(xrandr({QStringLiteral("-q")}));
+                EXPECT_TRUE(waitUntil([] { return QtScreenSource().screens().size() == 2; }));
+                return contract::xfceBackend().make();
+            }};
+}
+
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Live, testing::Values(onBothMonitors()));
 
 } // namespace
 } // namespace pallimar
