@@ -9,6 +9,7 @@
 #include "core/Resources.h"
 #include "render/Background.h"
 #include "render/Bitmap.h"
+#include "render/FontSetup.h"
 #include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/Renderer.h"
@@ -260,6 +261,7 @@ double peakMemoryMiB(const std::vector<std::string>& command) {
 
 int processMode(char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOnlyTheWallpaperTypeface();
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     const Result<QByteArray> png =

@@ -11,6 +11,9 @@ install(FILES "${PALLIMAR_DATA}/icons/app.svg" RENAME "${id}.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${PALLIMAR_DATA}/icons/tray-symbolic.svg" RENAME "${id}-symbolic.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps")
+# The build tree gets the tray icon where an installed tree has it, for the program run from there.
+configure_file("${PALLIMAR_DATA}/icons/tray-symbolic.svg"
+               "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps/${id}-symbolic.svg" COPYONLY)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pallimar)

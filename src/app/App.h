@@ -48,6 +48,8 @@ struct AppHooks {
     // Rewrites the autostart entry when launch at login is on, so it names the program's current path.
     std::function<void()> refreshLoginItem = [] {};
     std::function<void()> askLaunchAtLoginOnce = [] {};
+    // Someone started the program again while it runs: show its window, in front.
+    std::function<void()> showWindow = [] {};
     // The calendar controller: its change callback, its periodic tick, today's events, its restore.
     std::function<void(std::function<void()> onChange)> setCalendarOnChange = [](auto) {};
     std::function<void(bool enabled, bool force)> tickCalendar = [](bool, bool) {};
@@ -85,6 +87,8 @@ public:
     // Settings, each saved at once and followed by a forced update (the menu-bar text only rebuilds
     // the menu). Invalid choices (an unknown language or fourth-column value) are ignored entirely.
     const AppSettings& settings() const { return settings_; }
+    // The main thread's timers, for the parts plugged into the app.
+    Scheduler& scheduler() const { return parts_.scheduler; }
     void chooseLanguage(const QString& mode);
     void setCustomText(const QString& text);
     void chooseFourthContent(const QString& rawValue);

@@ -4,6 +4,7 @@
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
 #include "l10n/Translation.h"
+#include "render/FontSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,8 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
             if ((type == QtCriticalMsg || type == QtFatalMsg) && qtHandler)
                 qtHandler(type, context, text);
         });
+    // Inter covers every text an export draws, so fontconfig needs nothing else.
+    useOnlyTheWallpaperTypeface();
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     const Resources resources = Resources::forExecutable();

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Folders.h"
+#include "app/RunningCopy.h"
 #include "app/SingleInstance.h"
 #include "app/linux/DisplayCheck.h"
 #include "app/linux/LinuxDesktopPictures.h"
@@ -31,6 +32,9 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
 
     const SingleInstance instance(bundleIdentifier() + QStringLiteral(".lock"));
     if (!instance.acquired()) {
+        // Started again, from the launcher or autostart: the running copy shows its window instead.
+        if (RunningCopy::activateRunning(QDBusConnection::sessionBus()))
+            return 0;
         QTextStream(stderr) << "pallimar: already running\n";
         return 1;
     }
@@ -45,6 +49,8 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     App app(AppParts{*store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});
     const std::unique_ptr<QObject> tray = plugIn(app, *store);
+    RunningCopy runningCopy(QDBusConnection::sessionBus(), [&app] { app.hooks.showWindow(); });
+    runningCopy.publish();
     // Launch once the loop runs, as a finished launch would: a quit asked for while launching (after
     // the move alert) then ends the loop instead of being lost before it starts.
     QMetaObject::invokeMethod(&app, &App::launch, Qt::QueuedConnection);

@@ -1,7 +1,5 @@
 #include "app/ExportCommand.h"
-#include "app/TrayProgram.h"
-#include "ui/GoogleCalendarFeature.h"
-#include "ui/Tray.h"
+#include "app/TrayModule.h"
 
 #include <QTextStream>
 
@@ -22,9 +20,5 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << usage;
         return 0;
     }
-    return pallimar::runTrayProgram(argc, argv, [](pallimar::App& app, pallimar::SettingsStore& store) {
-        std::unique_ptr<pallimar::Tray> tray = pallimar::Tray::forThisProgram(app, store);
-        pallimar::GoogleCalendarFeature::forThisProgram(app, *tray, store);
-        return tray;
-    });
+    return pallimar::runTrayModule(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <sys/socket.h>
 #include <utility>
 
 namespace pallimar {
@@ -199,7 +200,7 @@ void GoogleBrowserAuthorization::accept() {
     while (listener_ && listener_->hasPendingConnections()) {
         QTcpSocket* socket = listener_->nextPendingConnection();
         socket->setParent(this);
-        if (!completion_ || connections_.size() >= maximumConnections) {
+        if (!completion_ || (connections_.size() >= maximumConnections && !makeRoom())) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -214,9 +215,24 @@ void GoogleBrowserAuthorization::accept() {
                 sent(socket);
         });
         Connection connection;
+        connection.order = ++accepted_;
         connection.expiry = scheduler_.schedule(connectionLifetime, this, [this, socket] { close(socket); });
+        connection.silence = scheduler_.schedule(silenceLimit, this, [this, socket] { close(socket); });
         connections_.emplace(socket, std::move(connection));
     }
+}
+
+bool GoogleBrowserAuthorization::makeRoom() {
+    QTcpSocket* oldest = nullptr;
+    std::uint64_t oldestOrder = 0;
+    for (const auto& [socket, connection] : connections_)
+        if (!connection.answered && (!oldest || connection.order < oldestOrder)) {
+            oldest = socket;
+            oldestOrder = connection.order;
+        }
+    if (oldest)
+        close(oldest);
+    return oldest != nullptr;
 }
 
 void GoogleBrowserAuthorization::receive(QTcpSocket* socket) {
@@ -228,6 +244,7 @@ void GoogleBrowserAuthorization::receive(QTcpSocket* socket) {
         socket->readAll(); // whatever follows the head is of no interest
         return;
     }
+    scheduler_.cancel(std::exchange(connection.silence, 0));
     connection.buffer += socket->readAll();
     if (connection.buffer.size() > maximumRequestSize)
         return close(socket);
@@ -254,7 +271,11 @@ void GoogleBrowserAuthorization::receive(QTcpSocket* socket) {
 void GoogleBrowserAuthorization::respond(QTcpSocket* socket, int status, const QString& message,
                                          std::optional<Result> result) {
     connections_.at(socket).result = std::move(result);
-    if (socket->write(response(status, message)) < 0)
+    // Handed to the system at once: a client that closes its side right after the request makes Qt
+    // drop the socket, and with it anything still waiting in Qt's own buffer.
+    const bool failed = socket->write(response(status, message)) < 0;
+    socket->flush();
+    if (failed || socket->bytesToWrite() == 0)
         sent(socket);
 }
 
@@ -275,20 +296,44 @@ void GoogleBrowserAuthorization::sent(QTcpSocket* socket) {
     if (it == connections_.end())
         return;
     std::optional<Result> result = std::move(it->second.result);
-    close(socket);
+    release(socket);
     if (result)
         finish(std::move(*result));
 }
 
-void GoogleBrowserAuthorization::close(QTcpSocket* socket) {
-    const auto it = connections_.find(socket);
-    if (it == connections_.end())
+void GoogleBrowserAuthorization::release(QTcpSocket* socket) {
+    if (!forget(socket))
         return;
-    scheduler_.cancel(it->second.expiry);
-    connections_.erase(it);
-    socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    // Our side ends here; the client closes its own once it has read the answer.
+    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    scheduler_.schedule(drainLimit, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+void GoogleBrowserAuthorization::close(QTcpSocket* socket) {
+    if (!forget(socket))
+        return;
     socket->abort();
     socket->deleteLater();
+}
+
+bool GoogleBrowserAuthorization::forget(QTcpSocket* socket) {
+    const auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return false;
+    scheduler_.cancel(it->second.expiry);
+    scheduler_.cancel(it->second.silence);
+    connections_.erase(it);
+    socket->disconnect(this);
+    return true;
 }
 
 void GoogleBrowserAuthorization::finish(Result result) {

@@ -34,7 +34,9 @@ GoogleResult<QString> googleCallbackCode(const QUrl& url, const QString& expecte
 // One browser sign-in: a small HTTP server on 127.0.0.1 receives Google's redirect after the user
 // consented in the default browser. Every limit keeps a stray or hostile local client from holding
 // the flow: a few connections at a time, each for a few seconds and a few kilobytes, and the whole
-// flow for three minutes. Everything runs on the main thread.
+// flow for three minutes. A connection that sends nothing is let go after two seconds, and when all
+// places are taken the oldest one without a complete request makes room, so idle local connections
+// cannot lock the browser's redirect out. Everything runs on the main thread.
 class GoogleBrowserAuthorization final : public QObject, public GoogleSignIn {
     Q_OBJECT
 
@@ -44,6 +46,9 @@ public:
     static constexpr std::size_t maximumConnections = 8;
     static constexpr qsizetype maximumRequestSize = 16384;
     static constexpr milliseconds connectionLifetime{10'000};
+    // How long a connection may stay silent, and how long an answered one may take to close.
+    static constexpr milliseconds silenceLimit{2'000};
+    static constexpr milliseconds drainLimit{2'000};
     static constexpr milliseconds flowLifetime{180'000};
 
     GoogleBrowserAuthorization(Scheduler& scheduler, UrlOpener& browser, QObject* parent = nullptr);
@@ -60,26 +65,40 @@ public:
     // Ends a running flow with `cancelled`; no effect once it has ended.
     void cancel() override;
 
+    // Connections accepted and not yet answered or closed.
+    std::size_t openConnections() const { return connections_.size(); }
+
 private:
     struct Connection {
+        std::uint64_t order = 0; // acceptance order: the oldest makes room first
         QByteArray buffer;
         Scheduler::TaskId expiry = 0;
+        Scheduler::TaskId silence = 0;
         bool answered = false;        // the head is complete and the answer is on its way
         std::optional<Result> result; // what the flow ends with once the answer is sent
     };
 
     void accept();
+    // Frees a place for a new connection: the oldest one still without a complete request goes.
+    bool makeRoom();
     void receive(QTcpSocket* socket);
     void respond(QTcpSocket* socket, int status, const QString& message, std::optional<Result> result);
     void ended(QTcpSocket* socket);
     void sent(QTcpSocket* socket);
     void close(QTcpSocket* socket);
+    // Lets an answered connection go gently: whatever the client still sends is read and dropped, and
+    // the socket goes once the client has closed it (or after `drainLimit`). Closing while unread bytes
+    // wait resets the connection, and the browser may lose the page it had already received.
+    void release(QTcpSocket* socket);
+    // Stops watching a connection; false when it was not ours (any more).
+    bool forget(QTcpSocket* socket);
     void finish(Result result);
 
     Scheduler& scheduler_;
     UrlOpener& browser_;
     QTcpServer* listener_ = nullptr;
     std::map<QTcpSocket*, Connection> connections_;
+    std::uint64_t accepted_ = 0;
     Completion completion_; // set exactly while a flow runs
     Scheduler::TaskId timeout_ = 0;
     QString redirectURI_;

@@ -116,13 +116,22 @@ void GoogleCalendarController::show(const GoogleCalendarError& error) {
 void GoogleCalendarController::restore() {
     if (!service_)
         return show(GoogleCalendarError::notConfigured);
+    // The keyring may take its time (an unlock prompt); the day's saved agenda shows meanwhile.
+    useOfflineAgenda();
+    if (!events_.isEmpty())
+        notify();
     const std::int64_t session = session_;
     service_->hasConnection(guarded([this, session](const GoogleResult<bool>& found) {
         if (session != session_)
             return;
         if (!found) {
             state_ = State::disconnected;
+            events_.clear();
             return show(found.error());
+        }
+        if (!*found) {
+            events_.clear();
+            forgetOfflineAgenda();
         }
         state_ = *found ? State::connected : State::disconnected;
         messageKey_ = *found ? connectedKey : noAccountKey;
@@ -154,9 +163,9 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
     if (session != session_)
         return;
     if (!result) {
-        messageKey_ = result.error().messageKey();
         loadingCalendars_ = false;
-        return notify();
+        endConnectionFor(result.error());
+        return show(result.error());
     }
     if (state_ != State::connected)
         return;
@@ -167,8 +176,13 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
     else
         selectedIDs_ = defaultSelection(calendars_);
     storeSelection();
-    if (selectedIDs_ != previous)
-        resetEvents();
+    if (selectedIDs_ != previous) {
+        // Calendars that the last fetch could not read added nothing: without them the events stay.
+        if (previous.contains(selectedIDs_) && unreadableIDs_.contains(previous - selectedIDs_))
+            saveOfflineAgenda();
+        else
+            resetEvents();
+    }
     messageKey_ = connectedKey;
     loadingCalendars_ = false;
     notify();
@@ -203,14 +217,13 @@ void GoogleCalendarController::startSync() {
     const CalendarDay day = day_;
     const QSet<QString> ids = selectedIDs_;
     service_->events(sortedIDs(ids), day,
-                     guarded([this, job, session, day, ids](const GoogleResult<QList<AgendaEvent>>& result) {
+                     guarded([this, job, session, day, ids](const GoogleResult<GoogleAgenda>& result) {
                          synced(job, session, day, ids, result);
                      }));
 }
 
 void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, const CalendarDay& day,
-                                      const QSet<QString>& ids,
-                                      const GoogleResult<QList<AgendaEvent>>& result) {
+                                      const QSet<QString>& ids, const GoogleResult<GoogleAgenda>& result) {
     if (job != syncTask_) // cancelled
         return;
     // The job is over whatever becomes of its result, so the next tick may start another.
@@ -223,27 +236,66 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
         // Midnight passed while the request ran: these are yesterday's events.
         if (CalendarDay::today(parts_.clock) != day)
             return tick(showsEvents_, true);
-        events_ = *result;
+        events_ = result->events;
+        unreadableIDs_ = QSet<QString>(result->unreadable.begin(), result->unreadable.end());
         nextRefresh_ = parts_.clock.now().addMSecs(refreshInterval.count());
         messageKey_ = connectedKey;
-        return notify();
+        saveOfflineAgenda();
+        notify();
+        // A calendar that was deleted or unshared leaves the list, and so the selection.
+        if (!unreadableIDs_.isEmpty())
+            reloadCalendars();
+        return;
     }
     const GoogleCalendarError& error = result.error();
+    endConnectionFor(error);
+    if (error == GoogleCalendarError::network)
+        useOfflineAgenda();
+    nextRefresh_ = parts_.clock.now().addMSecs(retryDelay(error).count());
+    show(error);
+    // Not one selected calendar could be read: those that are gone leave the selection.
+    if (error == GoogleCalendarError::forbidden)
+        reloadCalendars();
+}
+
+void GoogleCalendarController::endConnectionFor(const GoogleCalendarError& error) {
     switch (error.kind()) {
     case GoogleCalendarError::invalidClient:
         state_ = State::unconfigured;
-        events_.clear();
         break;
     case GoogleCalendarError::notConnected:
     case GoogleCalendarError::reconnect:
         state_ = State::disconnected;
-        events_.clear();
         break;
     default:
-        break;
+        return;
     }
-    nextRefresh_ = parts_.clock.now().addMSecs(retryDelay(error).count());
-    show(error);
+    events_.clear();
+    forgetOfflineAgenda();
+}
+
+std::optional<OfflineAgendaKey> GoogleCalendarController::offlineKey() const {
+    if (!parts_.offlineAgenda || !configuration_ || selectedIDs_.isEmpty())
+        return std::nullopt;
+    return OfflineAgendaKey{configuration_->clientID, sortedIDs(selectedIDs_), day_};
+}
+
+void GoogleCalendarController::useOfflineAgenda() {
+    if (!events_.isEmpty())
+        return;
+    if (const auto key = offlineKey())
+        if (auto saved = parts_.offlineAgenda->load(*key))
+            events_ = std::move(*saved);
+}
+
+void GoogleCalendarController::saveOfflineAgenda() {
+    if (const auto key = offlineKey())
+        parts_.offlineAgenda->save(*key, events_);
+}
+
+void GoogleCalendarController::forgetOfflineAgenda() {
+    if (parts_.offlineAgenda)
+        parts_.offlineAgenda->remove();
 }
 
 void GoogleCalendarController::connect(const QString& language) {
@@ -282,6 +334,7 @@ void GoogleCalendarController::signedIn(std::int64_t session, const GoogleResult
     // A new account chooses its default calendars at the list fetch that follows.
     selectedIDs_.clear();
     removeSelection();
+    forgetOfflineAgenda();
     notify();
     reloadCalendars(guarded([this] { tick(showsEvents_, true); }));
 }
@@ -316,6 +369,7 @@ void GoogleCalendarController::disconnect() {
     state_ = State::disconnected;
     messageKey_ = disconnectedKey;
     removeSelection();
+    forgetOfflineAgenda();
     notify();
     service_->disconnect(guarded([this, session](const GoogleResult<void>& revoked) {
         if (revoked || session != session_)
@@ -339,6 +393,7 @@ void GoogleCalendarController::select(const QSet<QString>& calendarIDs) {
 void GoogleCalendarController::resetEvents() {
     syncTask_ = 0;
     events_.clear();
+    unreadableIDs_.clear();
     nextRefresh_ = QDateTime();
 }
 

@@ -10,6 +10,7 @@
 #include "google/GoogleHTTPTransport.h"
 #include "google/GoogleOAuthConfiguration.h"
 #include "google/GoogleSignIn.h"
+#include "google/OfflineAgenda.h"
 
 #include <QDateTime>
 #include <QList>
@@ -47,6 +48,8 @@ public:
         SettingsStore& store;
         const Clock& clock;
         Scheduler& scheduler;
+        // Today's agenda for a start or a fetch without network; none keeps nothing on disk.
+        OfflineAgenda* offlineAgenda = nullptr;
     };
     using SignInFactory = std::function<std::unique_ptr<GoogleSignIn>()>;
 
@@ -96,7 +99,15 @@ private:
     void show(const GoogleCalendarError& error);
     void startSync();
     void synced(std::uint64_t job, std::int64_t session, const CalendarDay& day, const QSet<QString>& ids,
-                const GoogleResult<QList<AgendaEvent>>& result);
+                const GoogleResult<GoogleAgenda>& result);
+    // After an answer that says the account or the client is gone for good: no more fetches and no
+    // events, here or on disk, until the user acts. Other errors change nothing.
+    void endConnectionFor(const GoogleCalendarError& error);
+    std::optional<OfflineAgendaKey> offlineKey() const;
+    // Shows the agenda saved for the current day and selection while none is shown.
+    void useOfflineAgenda();
+    void saveOfflineAgenda();
+    void forgetOfflineAgenda();
     void signedIn(std::int64_t session, const GoogleResult<void>& result);
     void signInFailed(const GoogleCalendarError& error);
     void calendarsArrived(std::int64_t session, const GoogleResult<QList<GoogleCalendarEntry>>& result);
@@ -124,6 +135,8 @@ private:
     // change that ends them makes their results stale.
     std::uint64_t syncTask_ = 0;
     std::uint64_t lastSyncJob_ = 0;
+    // Selected calendars the last fetch could not read (deleted or unshared).
+    QSet<QString> unreadableIDs_;
     std::unique_ptr<GoogleSignIn> browser_;
     std::int64_t session_ = 0;
     bool showsEvents_ = false;

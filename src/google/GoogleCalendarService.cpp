@@ -1,5 +1,7 @@
 #include "google/GoogleCalendarService.h"
 
+#include "core/Log.h"
+
 #include <QCollator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,8 +89,8 @@ struct GoogleCalendarService::EventsListing {
     QStringList calendarIDs;
     qsizetype next = 0;
     CalendarDay day;
-    QList<AgendaEvent> events;
-    Completion<QList<AgendaEvent>> done;
+    GoogleAgenda agenda;
+    Completion<GoogleAgenda> done;
 };
 
 GoogleCalendarService::GoogleCalendarService(GoogleOAuthConfiguration configuration,
@@ -214,8 +216,13 @@ void GoogleCalendarService::refreshed(const std::shared_ptr<RefreshTask>& task,
     store_->save(fresh, [this, task, fresh](GoogleResult<void> saved) {
         if (refreshTask_ != task) // disconnected while saving; the waiters already know
             return;
-        if (!saved)
-            return endRefresh(task, googleFailure(saved.error()));
+        // A locked or closed keyring must not cost the reads their token: refreshing again would only
+        // fail the same way and ask to unlock once more. The next refresh tries to save again.
+        if (!saved && !std::exchange(unsavedReported_, true))
+            logLine(QStringLiteral("the keyring refused the refreshed sign-in (%1); it is kept in memory")
+                        .arg(saved.error().name()));
+        if (saved)
+            unsavedReported_ = false;
         credentials_ = fresh;
         endRefresh(task, fresh.accessToken);
     });
@@ -347,49 +354,47 @@ void GoogleCalendarService::calendars(Completion<QList<GoogleCalendarEntry>> don
 }
 
 void GoogleCalendarService::events(const QStringList& calendarIDs, const CalendarDay& day,
-                                   Completion<QList<AgendaEvent>> done) {
+                                   Completion<GoogleAgenda> done) {
     QStringList ids = calendarIDs;
     ids.removeAll(QString());
     // Code-point order, which is the order of the UTF-8 bytes.
     std::ranges::sort(ids, {}, [](const QString& id) { return id.toUtf8(); });
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    readNextCalendar(
-        std::make_shared<EventsListing>(ids, 0, day, QList<AgendaEvent>(), later(std::move(done))));
+    readNextCalendar(std::make_shared<EventsListing>(ids, 0, day, GoogleAgenda(), later(std::move(done))));
 }
 
 void GoogleCalendarService::readNextCalendar(const std::shared_ptr<EventsListing>& listing) {
-    if (listing->next == listing->calendarIDs.size())
-        return listing->done(sortedAgenda(listing->events));
+    if (listing->next == listing->calendarIDs.size()) {
+        listing->agenda.events = sortedAgenda(listing->agenda.events);
+        return listing->done(listing->agenda);
+    }
     const QString id = listing->calendarIDs[listing->next++];
-    const auto utc = [](const QDateTime& instant) { return instant.toUTC().toString(Qt::ISODate); };
-    const Query query{
-        {QStringLiteral("timeMin"), utc(listing->day.start())},
-        {QStringLiteral("timeMax"), utc(listing->day.end())},
-        {QStringLiteral("timeZone"), QString::fromUtf8(listing->day.timeZone().id())},
-        {QStringLiteral("singleEvents"), QStringLiteral("true")},
-        {QStringLiteral("orderBy"), QStringLiteral("startTime")},
-        {QStringLiteral("showDeleted"), QStringLiteral("false")},
-        {QStringLiteral("maxResults"), maxResults},
-        {QStringLiteral("maxAttendees"), QStringLiteral("1")},
-        {QStringLiteral("fields"),
-         QStringLiteral(
-             "nextPageToken,items(id,iCalUID,summary,status,start,end,attendees(self,responseStatus))")},
-    };
     readPages<GoogleEventPayload>(QStringLiteral("calendars/") + pathSegment(id) + QStringLiteral("/events"),
-                                  query, googleEventPage,
+                                  googleEventsQuery(listing->day), googleEventPage,
                                   [this, listing, id](GoogleResult<QList<GoogleEventPayload>> payloads) {
-                                      if (!payloads)
-                                          return listing->done(googleFailure(payloads.error()));
+                                      if (!payloads) {
+                                          // 404 or a plain 403: this calendar was deleted or unshared, which
+                                          // says nothing about the others. Only when none of them can be read
+                                          // is there nothing to show.
+                                          if (payloads.error() != GoogleCalendarError::forbidden)
+                                              return listing->done(googleFailure(payloads.error()));
+                                          listing->agenda.unreadable.append(id);
+                                          if (listing->agenda.unreadable.size() ==
+                                              listing->calendarIDs.size())
+                                              return listing->done(googleFailure(payloads.error()));
+                                          return readNextCalendar(listing);
+                                      }
                                       for (const GoogleEventPayload& payload : *payloads)
                                           if (auto event = payload.event(id, listing->day))
-                                              listing->events.append(std::move(*event));
+                                              listing->agenda.events.append(std::move(*event));
                                       readNextCalendar(listing);
                                   });
 }
 
 void GoogleCalendarService::disconnect(Completion<void> done) {
     load([this, done = later(std::move(done))](GoogleResult<void> loaded) {
-        if (!loaded)
+        // An item that cannot be read holds nothing to revoke, but it must not stay behind.
+        if (!loaded && loaded.error() != GoogleCalendarError::reconnect)
             return done(googleFailure(loaded.error()));
         std::optional<QString> refreshToken;
         if (credentials_)

@@ -6,6 +6,7 @@
 #include "google/GoogleCalendarClient.h"
 #include "google/GoogleCalendarPayloads.h"
 #include "google/GoogleCredentials.h"
+#include "google/GoogleEventsQuery.h"
 #include "google/GoogleHTTPTransport.h"
 #include "google/GoogleOAuth.h"
 #include "google/GoogleOAuthConfiguration.h"
@@ -29,7 +30,7 @@ namespace pallimar {
 // the service drops every pending completion.
 class GoogleCalendarService final : public GoogleCalendarClient {
 public:
-    using Query = QList<std::pair<QString, QString>>;
+    using Query = GoogleQuery;
 
     GoogleCalendarService(GoogleOAuthConfiguration configuration, std::unique_ptr<GoogleTokenStore> store,
                           std::unique_ptr<GoogleHTTPTransport> transport, const Clock& clock,
@@ -44,9 +45,10 @@ public:
     void authorize(const GoogleAuthorization& authorization, Completion<void> done) override;
     // The calendars the user may read: primary first, then by title in the user's locale, ignoring case.
     void calendars(Completion<QList<GoogleCalendarEntry>> done) override;
-    // The agenda of `day` from the given calendars; one failing calendar fails the whole call.
+    // The agenda of `day` from the given calendars. One that answers as deleted or unshared is skipped
+    // and named in the result; any other failure, or every calendar failing, fails the whole call.
     void events(const QStringList& calendarIDs, const CalendarDay& day,
-                Completion<QList<AgendaEvent>> done) override;
+                Completion<GoogleAgenda> done) override;
     // Forgets, deletes and revokes the tokens.
     void disconnect(Completion<void> done) override;
 
@@ -84,6 +86,8 @@ private:
     bool loaded_ = false;
     std::int64_t revision_ = 0;
     std::shared_ptr<RefreshTask> refreshTask_;
+    // The keyring refused the last refreshed credentials; said once until a save succeeds again.
+    bool unsavedReported_ = false;
     // The context of every exchange and deferred completion: gone with the service.
     std::unique_ptr<QObject> alive_;
 };

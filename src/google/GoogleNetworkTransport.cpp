@@ -147,9 +147,13 @@ void GoogleNetworkTransport::finished(ExchangeId id) {
 
     Exchange exchange = take(id);
     GoogleResult<GoogleHTTPResponse> result;
+    // A success status with an error means the body broke on the way, such as a compressed body
+    // that does not inflate ("Decompression failed"): Google did answer, but the answer was lost.
+    const bool brokenSuccess =
+        error != QNetworkReply::NoError && status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
     if (error == QNetworkReply::OperationCanceledError)
         result = googleFailure(GoogleCalendarError::cancelled);
-    else if (belowHTTP(error))
+    else if (belowHTTP(error) || brokenSuccess)
         result = googleFailure(GoogleCalendarError::network);
     else if (!status.isValid())
         result = googleFailure(GoogleCalendarError::invalidResponse);

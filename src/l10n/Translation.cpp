@@ -28,7 +28,8 @@ struct Override {
 };
 
 // Wording for Linux desktops where the shared table speaks of another system's keychain, its
-// Applications folder, or "this Mac". Looked up before the shared table, whose keys stay as they are.
+// Applications folder, or "this Mac", and the texts of what only Linux desktops need (the window for a
+// desktop without a tray). Looked up before the shared table, whose keys stay as they are.
 constexpr Override linuxWording[] = {
     {"pl", "Nie udało się uzyskać dostępu do Pęku kluczy macOS.",
      "Nie udało się uzyskać dostępu do systemowego pęku kluczy."},
@@ -51,6 +52,34 @@ constexpr Override linuxWording[] = {
      "Kopiere die App in einen Ordner auf deinem eigenen Laufwerk und öffne sie dann von dort."},
     {"fr", "Przeciągnij aplikację do folderu Programy, a potem uruchom ją stamtąd.",
      "Copiez l’application dans un dossier de votre propre disque, puis ouvrez-la depuis cet emplacement."},
+
+    {"pl",
+     "Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie. W GNOME dodaj rozszerzenie, "
+     "które pokazuje ikony w zasobniku.",
+     "Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie. W GNOME dodaj rozszerzenie, "
+     "które "
+     "pokazuje ikony w zasobniku."},
+    {"en",
+     "Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie. W GNOME dodaj rozszerzenie, "
+     "które pokazuje ikony w zasobniku.",
+     "No tray was found, so the settings are in this window. On GNOME, add an extension that shows tray "
+     "icons."},
+    {"de",
+     "Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie. W GNOME dodaj rozszerzenie, "
+     "które pokazuje ikony w zasobniku.",
+     "Kein Infobereich gefunden, darum sind die Einstellungen in diesem Fenster. Unter GNOME brauchst du "
+     "eine "
+     "Erweiterung, die Symbole im Infobereich anzeigt."},
+    {"fr",
+     "Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie. W GNOME dodaj rozszerzenie, "
+     "które pokazuje ikony w zasobniku.",
+     "Aucune zone de notification n’a été trouvée : les réglages sont donc dans cette fenêtre. Sous GNOME, "
+     "ajoutez une extension qui affiche les icônes de la zone de notification."},
+
+    {"pl", "Nie otwieraj przy starcie", "Nie otwieraj przy starcie"},
+    {"en", "Nie otwieraj przy starcie", "Don’t open at start"},
+    {"de", "Nie otwieraj przy starcie", "Beim Start nicht öffnen"},
+    {"fr", "Nie otwieraj przy starcie", "Ne pas ouvrir au démarrage"},
 
     {"fr", "Konto odłączono lokalnie. Uprawnienia możesz usunąć również na koncie Google.",
      "Le compte a été déconnecté sur cet ordinateur. Vous pouvez aussi retirer les autorisations dans votre "

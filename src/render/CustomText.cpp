@@ -4,11 +4,16 @@
 
 namespace pallimar {
 
-QString cleanCustomText(const QString& text) {
-    QString cleaned = text;
-    for (QChar& ch : cleaned)
+QString spacesForLineBreaks(const QString& text) {
+    QString spaced = text;
+    for (QChar& ch : spaced)
         if (ch == u'\r' || ch == u'\n' || ch == u'\t')
             ch = u' ';
+    return spaced;
+}
+
+QString cleanCustomText(const QString& text) {
+    const QString cleaned = spacesForLineBreaks(text);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cleaned);
     qsizetype end = 0;
     for (int kept = 0; kept < customTextMaxCharacters; ++kept) {

@@ -9,10 +9,13 @@ namespace pallimar {
 
 namespace {
 
-// Looked up once: the font database does not change while we run.
+// Looked up once: the font database does not change while we run. The family list, not hasFamily:
+// hasFamily runs every substitution rule of the system's fontconfig for each name (about 4 ms each at
+// the start of an export), to resolve aliases we never use.
 QString familyFor(double size) {
-    static const bool haveText = QFontDatabase::hasFamily(QStringLiteral("Inter"));
-    static const bool haveDisplay = QFontDatabase::hasFamily(QStringLiteral("Inter Display"));
+    static const QStringList families = QFontDatabase::families();
+    static const bool haveText = families.contains(QStringLiteral("Inter"), Qt::CaseInsensitive);
+    static const bool haveDisplay = families.contains(QStringLiteral("Inter Display"), Qt::CaseInsensitive);
     if (size >= 20 && haveDisplay)
         return QStringLiteral("Inter Display");
     if (haveText)

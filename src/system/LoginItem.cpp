@@ -79,7 +79,7 @@ QString desktopExecArgument(const QString& argument) {
     return value;
 }
 
-QByteArray autostartEntry(const QString& identifier, const QString& program) {
+QByteArray autostartEntry(const QString& name, const QString& program) {
     // Autostart entries are only run by graphical sessions, which is where the tray lives.
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
@@ -88,7 +88,7 @@ QByteArray autostartEntry(const QString& identifier, const QString& program) {
                                         "Terminal=false\n"
                                         "NoDisplay=true\n"
                                         "X-GNOME-Autostart-enabled=true\n");
-    return text.arg(identifier, desktopExecArgument(program)).toUtf8();
+    return text.arg(name, desktopExecArgument(program)).toUtf8();
 }
 
 LoginItem::LoginItem(QString entryPath, QString program, bool temporaryLocation)
@@ -120,7 +120,7 @@ void LoginItem::setLaunchAtLogin(bool enabled) const {
     QDir().mkpath(QFileInfo(entryPath_).absolutePath());
     QSaveFile file(entryPath_);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(autostartEntry(bundleIdentifier(), program_));
+        file.write(autostartEntry(programName(), program_));
         file.commit();
     }
 }

@@ -17,8 +17,8 @@ QString launchAgentURL();
 // argument, whatever characters a path holds (spaces, quotes, $, `, \, %, line breaks).
 QString desktopExecArgument(const QString& argument);
 
-// The autostart entry naming `identifier` that starts `program` with no further argument.
-QByteArray autostartEntry(const QString& identifier, const QString& program);
+// The autostart entry called `name` that starts `program` with no further argument.
+QByteArray autostartEntry(const QString& name, const QString& program);
 
 // Launch at login through one autostart entry this program writes and deletes itself.
 class LoginItem {

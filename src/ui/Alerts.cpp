@@ -3,6 +3,7 @@
 #include "l10n/Translation.h"
 #include "ui/MenuBarIcon.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 namespace pallimar {
@@ -63,12 +64,23 @@ bool runLoginQuestion(const QString& language) {
 
 std::unique_ptr<QMessageBox> makeErrorDetails(const std::optional<QString>& errorText,
                                               const QString& language) {
-    return alertWithOk(tr(QStringLiteral("Nie udało się ustawić tapety"), language),
-                       errorText.value_or(tr(QStringLiteral("Brak błędu"), language)), language);
+    auto box = alertWithOk(tr(QStringLiteral("Nie udało się ustawić tapety"), language),
+                           errorText.value_or(tr(QStringLiteral("Brak błędu"), language)), language);
+    box->setObjectName(errorDetailsName);
+    return box;
 }
 
 void runErrorDetails(const std::optional<QString>& errorText, const QString& language) {
     runInFront(*makeErrorDetails(errorText, language));
+}
+
+void raiseOpenDialog(const QString& objectName) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == objectName && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
 }
 
 int runInFront(QMessageBox& box) {

@@ -24,6 +24,12 @@ std::unique_ptr<QMessageBox> makeErrorDetails(const std::optional<QString>& erro
                                               const QString& language);
 void runErrorDetails(const std::optional<QString>& errorText, const QString& language);
 
+// The dialogs the program shows at most one of at a time, by their object names.
+inline const QString customTextEditorName = QStringLiteral("customTextEditor");
+inline const QString errorDetailsName = QStringLiteral("errorDetails");
+// Brings the program's visible window called `objectName` to the front.
+void raiseOpenDialog(const QString& objectName);
+
 // Shows `box` modally on top of everything: a tray program has no active window of its own.
 int runInFront(QMessageBox& box);
 

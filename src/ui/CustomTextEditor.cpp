@@ -2,13 +2,14 @@
 
 #include "l10n/Translation.h"
 #include "render/CustomText.h"
+#include "ui/Alerts.h"
 
 #include <QDialogButtonBox>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace pallimar {
 
@@ -22,14 +23,67 @@ int userPerceivedLength(const QString& text) {
     return count;
 }
 
+// The longest start of `inserted`, whole characters only, that keeps `before + it + after` within the
+// limit; line breaks and tabs become spaces.
+QString fittingPart(const QString& before, const QString& inserted, const QString& after) {
+    const QString candidate = spacesForLineBreaks(inserted);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, candidate);
+    qsizetype fits = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        if (userPerceivedLength(before + candidate.left(end) + after) > customTextMaxCharacters)
+            break;
+        fits = end;
+    }
+    return candidate.left(fits);
+}
+
+// Turns back every edit whose result is not already clean, and has the part of it that fits inserted
+// once the field has undone it. Changing the text from here instead would clear the undo history.
+class KeepTypedText : public QValidator {
+public:
+    KeepTypedText(const QString& text, QLineEdit* field)
+        : QValidator(field)
+        , field_(field)
+        , accepted_(text) {}
+
+    State validate(QString& input, int&) const override {
+        if (cleanCustomText(input) == input) {
+            accepted_ = input;
+            return Acceptable;
+        }
+        // The edit replaced the middle of the accepted text: what is around it stays.
+        qsizetype prefix = 0;
+        while (prefix < accepted_.size() && prefix < input.size() && accepted_[prefix] == input[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < accepted_.size() - prefix && suffix < input.size() - prefix &&
+               accepted_[accepted_.size() - 1 - suffix] == input[input.size() - 1 - suffix])
+            ++suffix;
+        const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        const QString part = fittingPart(input.left(prefix), inserted, input.right(suffix));
+        // Only once the field has turned the edit back; a text set by the program stays as set.
+        if (!part.isEmpty())
+            QMetaObject::invokeMethod(
+                field_,
+                [field = field_, part, before = accepted_] {
+                    if (field->text() == before)
+                        field->insert(part);
+                },
+                Qt::QueuedConnection);
+        return Invalid;
+    }
+
+private:
+    QLineEdit* field_;
+    mutable QString accepted_;
+};
+
 } // namespace
 
-void CustomTextField::inputMethodEvent(QInputMethodEvent* event) {
-    // Known before the base class applies the event, because applying it may report a text change.
-    composing_ = !event->preeditString().isEmpty();
-    QLineEdit::inputMethodEvent(event);
-    if (!composing_)
-        emit compositionEnded();
+CustomTextField::CustomTextField(const QString& text, QWidget* parent)
+    : QLineEdit(parent) {
+    setValidator(new KeepTypedText(text, this));
+    setText(text);
 }
 
 CustomTextEditor::CustomTextEditor(const QString& text, const QString& language, QWidget* parent)
@@ -38,6 +92,7 @@ CustomTextEditor::CustomTextEditor(const QString& text, const QString& language,
     , field_(new CustomTextField(text, this))
     , counter_(new QLabel(counterText(text, language), this)) {
     setWindowTitle(pallimar::tr(QStringLiteral("Orvelle"), language));
+    setObjectName(customTextEditorName);
     setModal(true);
 
     auto* message = new QLabel(pallimar::tr(QStringLiteral("Własny tekst"), language), this);
@@ -53,6 +108,10 @@ CustomTextEditor::CustomTextEditor(const QString& text, const QString& language,
     information->setWordWrap(true);
 
     field_->setPlaceholderText(pallimar::tr(QStringLiteral("Twój tekst…"), language));
+    // Read out as the dialog's message, with its explanation; the counter follows it.
+    message->setBuddy(field_);
+    field_->setAccessibleName(message->text());
+    field_->setAccessibleDescription(information->text());
     field_->setMinimumWidth(340);
     // A little smaller than the body text (11 against 13 points on a desktop with 13-point text).
     QFont small = counter_->font();
@@ -86,27 +145,14 @@ CustomTextEditor::CustomTextEditor(const QString& text, const QString& language,
     layout->addWidget(counter_);
     layout->addWidget(buttons);
 
-    connect(field_, &QLineEdit::textChanged, this, &CustomTextEditor::textDidChange);
-    connect(field_, &CustomTextField::compositionEnded, this, &CustomTextEditor::textDidChange);
+    connect(field_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { counter_->setText(counterText(text, language_)); });
     field_->setFocus();
 }
 
 QString CustomTextEditor::counterText(const QString& text, const QString& language) {
     return QStringLiteral("%1 / %2 ").arg(userPerceivedLength(text)).arg(customTextMaxCharacters) +
            pallimar::tr(QStringLiteral("znaków"), language);
-}
-
-void CustomTextEditor::textDidChange() {
-    if (field_->composing())
-        return;
-    const QString current = field_->text();
-    const QString cleaned = cleanCustomText(current);
-    if (cleaned != current) {
-        const int caret = std::min<int>(field_->cursorPosition(), int(cleaned.size()));
-        field_->setText(cleaned); // re-enters this function once, with nothing left to clean
-        field_->setCursorPosition(caret);
-    }
-    counter_->setText(counterText(cleaned, language_));
 }
 
 std::optional<QString> CustomTextEditor::result() const {

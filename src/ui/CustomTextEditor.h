@@ -10,26 +10,18 @@ class QPushButton;
 
 namespace pallimar {
 
-// A line edit that knows whether an input method is composing in it, so the live clean-up can leave
-// a composition alone (cutting or replacing the text would cancel it) and run once it is committed.
+// The custom text's field. What the user already typed always stays: an edit that would leave more
+// than 25 characters, or a line break or tab, is turned back as a whole, and only what fits of the
+// inserted text (breaks and tabs as spaces) goes in instead, as an edit of its own, so the caret and
+// undo work as for any other input. An input method's composition is not text yet and is left alone.
 class CustomTextField : public QLineEdit {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
-    bool composing() const { return composing_; }
-
-signals:
-    void compositionEnded();
-
-protected:
-    void inputMethodEvent(QInputMethodEvent* event) override;
-
-private:
-    bool composing_ = false;
+    explicit CustomTextField(const QString& text, QWidget* parent = nullptr);
 };
 
-// The modal editor of the custom text: the field cleans itself while the user types (line breaks and
-// tabs become spaces, nothing beyond 25 characters) and a counter shows the characters used.
+// The modal editor of the custom text: the field keeps itself clean while the user types (line breaks
+// and tabs become spaces, nothing beyond 25 characters) and a counter shows the characters used.
 class CustomTextEditor : public QDialog {
     Q_OBJECT
 public:
@@ -50,8 +42,6 @@ public:
     std::optional<QString> result() const;
 
 private:
-    void textDidChange();
-
     QString language_;
     CustomTextField* field_;
     QLabel* counter_;

@@ -1,6 +1,7 @@
 #include "ui/GoogleCalendarFeature.h"
 
 #include "app/App.h"
+#include "app/Folders.h"
 #include "core/BundleIdentifier.h"
 #include "core/QtScheduler.h"
 #include "core/Resources.h"
@@ -9,7 +10,19 @@
 #include "ui/GoogleCalendarWindow.h"
 #include "ui/Tray.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace pallimar {
+
+OfflineAgenda offlineAgendaBesideWallpapers() {
+    return OfflineAgenda(QDir(wallpaperFolder()).filePath(QStringLiteral("agenda.json")),
+                         [](const QString& path, const QByteArray& data) -> Status {
+                             if (Status folder = ensurePrivateFolder(QFileInfo(path).path()); !folder)
+                                 return folder;
+                             return writePrivateFile(path, data);
+                         });
+}
 
 GoogleCalendarFeature::GoogleCalendarFeature(App& app, ControllerFactory makeController, QObject* parent)
     : QObject(parent)
@@ -23,6 +36,7 @@ GoogleCalendarFeature* GoogleCalendarFeature::forThisProgram(App& app, Tray& tra
         SystemClock clock;
         QtScheduler scheduler;
         DesktopUrlOpener browser;
+        OfflineAgenda offlineAgenda = offlineAgendaBesideWallpapers();
     };
     auto platform = std::make_shared<Platform>();
     auto* feature = new GoogleCalendarFeature(
@@ -30,7 +44,7 @@ GoogleCalendarFeature* GoogleCalendarFeature::forThisProgram(App& app, Tray& tra
         [platform, &store] {
             return GoogleCalendarController::create(
                 bundleIdentifier(), GoogleOAuthConfiguration::bundled(Resources::forExecutable()),
-                {store, platform->clock, platform->scheduler}, platform->browser);
+                {store, platform->clock, platform->scheduler, &platform->offlineAgenda}, platform->browser);
         },
         &tray);
     feature->install(tray);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "google/OfflineAgenda.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,6 +15,10 @@ class GoogleCalendarController;
 class GoogleCalendarWindow;
 class SettingsStore;
 class Tray;
+
+// Today's events for a start without network: beside the wallpapers, which show the same titles, and
+// as private as they are.
+OfflineAgenda offlineAgendaBesideWallpapers();
 
 // Google Calendar in the running program: the controller, made on first use, plugged into the update
 // cycle (its change callback, the tick, today's events, the restore at start) and the tray menu (the

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -34,16 +35,36 @@ QRect frame(int x, int yFromBottom, int width, int height) {
     return QRect(x, GoogleCalendarWindow::contentHeight - yFromBottom - height, width, height);
 }
 
-QLabel* label(QWidget* parent, const QRect& geometry, int pixelSize, bool wraps) {
+// The design's sizes are points on a desktop whose body text is 13 points: each label keeps its
+// proportion to the desktop's own font, so a larger desktop font gives larger labels.
+constexpr qreal designBodyPoints = 13;
+
+QLabel* label(QWidget* parent, const QRect& geometry, qreal designPoints, bool wraps) {
     auto* made = new QLabel(parent);
     made->setGeometry(geometry);
     made->setTextFormat(Qt::PlainText);
     made->setWordWrap(wraps);
     made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont font = made->font();
-    font.setPixelSize(pixelSize);
+    font.setPointSizeF(font.pointSizeF() * designPoints / designBodyPoints);
     made->setFont(font);
     return made;
+}
+
+// Shows `text` on `button`, shortened with an ellipsis where the desktop's font makes it wider than
+// the button; the whole text stays the button's tooltip and the name a screen reader reads.
+void setFittingText(QAbstractButton* button, const QString& text) {
+    // Text, never a keyboard mnemonic: a literal "&" is written "&&".
+    const auto shown = [](QString literal) { return literal.replace(u'&', QStringLiteral("&&")); };
+    button->setAccessibleName(text);
+    button->setText(shown(text));
+    const int overflow = button->sizeHint().width() - button->width();
+    button->setToolTip(overflow > 0 ? text : QString());
+    if (overflow > 0) {
+        const QFontMetrics metrics = button->fontMetrics();
+        const int room = metrics.horizontalAdvance(text) - overflow;
+        button->setText(shown(metrics.elidedText(text, Qt::ElideRight, room)));
+    }
 }
 
 QPushButton* button(QWidget* parent, const QRect& geometry) {
@@ -83,6 +104,8 @@ GoogleCalendarWindow::GoogleCalendarWindow(GoogleCalendarController& calendar,
     list_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The boxes take the focus, not the frame around them.
+    list_->setFocusPolicy(Qt::NoFocus);
     reloadButton_ = button(this, frame(20, 20, 230, 32));
     saveButton_ = button(this, frame(271, 20, 248, 32));
 
@@ -90,6 +113,7 @@ GoogleCalendarWindow::GoogleCalendarWindow(GoogleCalendarController& calendar,
     connect(cancelButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::cancelAction);
     connect(reloadButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::reload);
     connect(saveButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::save);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
     refresh();
 }
 
@@ -102,17 +126,19 @@ void GoogleCalendarWindow::refresh() {
     setWindowTitle(text(QStringLiteral("Kalendarz Google")));
     findChild<QLabel*>(QStringLiteral("title"))->setText(text(headingKey));
     findChild<QLabel*>(QStringLiteral("description"))->setText(text(descriptionKey));
+    list_->setAccessibleName(text(headingKey));
+    list_->setAccessibleDescription(text(descriptionKey));
     statusLabel_->setText(text(calendar_.messageKey().isEmpty() ? noAccountKey : calendar_.messageKey()));
 
-    connectButton_->setText(
-        text(connected ? QStringLiteral("Odłącz konto Google") : QStringLiteral("Połącz z Google")));
+    setFittingText(connectButton_, text(connected ? QStringLiteral("Odłącz konto Google")
+                                                  : QStringLiteral("Połącz z Google")));
     connectButton_->setEnabled(connected || state == State::disconnected);
-    cancelButton_->setText(text(QStringLiteral("Anuluj logowanie")));
+    setFittingText(cancelButton_, text(QStringLiteral("Anuluj logowanie")));
     cancelButton_->setVisible(state == State::connecting);
     const bool listUsable = connected && !calendar_.loadingCalendars();
-    reloadButton_->setText(text(QStringLiteral("Odśwież listę kalendarzy")));
+    setFittingText(reloadButton_, text(QStringLiteral("Odśwież listę kalendarzy")));
     reloadButton_->setEnabled(listUsable);
-    saveButton_->setText(text(QStringLiteral("Zapisz wybór")));
+    setFittingText(saveButton_, text(QStringLiteral("Zapisz wybór")));
     saveButton_->setEnabled(listUsable);
 
     // The boxes are the user's unsaved edit: only a different list, selection or connection replaces them.
@@ -139,9 +165,9 @@ void GoogleCalendarWindow::rebuildList() {
     boxes_.clear();
     for (qsizetype i = 0; i < calendars.size(); ++i) {
         const GoogleCalendarEntry& entry = calendars[i];
-        // A title is text, never a keyboard mnemonic.
-        auto* box = new QCheckBox(QString(entry.title()).replace(u'&', QStringLiteral("&&")), document);
+        auto* box = new QCheckBox(document);
         box->setGeometry(12, rowPitch * static_cast<int>(i) + 4, 444, rowHeight);
+        setFittingText(box, entry.title());
         box->setObjectName(entry.id);
         box->setChecked(calendar_.selectedIDs().contains(entry.id));
         box->setEnabled(calendar_.connected());
@@ -149,6 +175,14 @@ void GoogleCalendarWindow::rebuildList() {
     }
     // The scroll area deletes the document it showed before.
     list_->setWidget(document);
+    // Tab goes through the window in reading order, the boxes between the two rows of buttons.
+    QWidget* previous = cancelButton_;
+    for (QCheckBox* box : std::as_const(boxes_)) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
+    setTabOrder(previous, reloadButton_);
+    setTabOrder(reloadButton_, saveButton_);
 }
 
 void GoogleCalendarWindow::present() {

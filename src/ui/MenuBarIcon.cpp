@@ -2,16 +2,22 @@
 
 #include "core/BundleIdentifier.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QSvgRenderer>
 
 namespace pallimar {
 
 namespace {
 
 constexpr qreal side = 18;
+
+// The colour the symbolic SVG draws in until a panel recolours it.
+constexpr char symbolicPlaceholderColour[] = "#232629";
 
 // The design is given with y pointing up from the bottom edge; Qt's y points down.
 constexpr qreal flip(qreal y) {
@@ -71,10 +77,47 @@ QString trayIconName() {
     return bundleIdentifier() + QStringLiteral("-symbolic");
 }
 
+QString builtTrayIconPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor/symbolic/apps/") +
+           trayIconName() + QStringLiteral(".svg");
+}
+
+QIcon haloIcon(const QByteArray& svg) {
+    // The file draws in its placeholder text colour; the halo and the glyph get their own.
+    const auto draw = [&svg](const char* colour, int size) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(QByteArray(svg).replace(symbolicPlaceholderColour, colour));
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(0, 0, size, size));
+        return image;
+    };
+    QIcon icon;
+    for (const int size : trayIconSizes) {
+        const QImage halo = draw("#000000", size);
+        QImage composed(size, size, QImage::Format_ARGB32_Premultiplied);
+        composed.fill(Qt::transparent);
+        QPainter painter(&composed);
+        painter.setOpacity(0.55);
+        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            painter.drawImage(offset, halo);
+        painter.setOpacity(1);
+        painter.drawImage(0, 0, draw("#f4f4f4", size));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(composed));
+    }
+    return icon;
+}
+
 QIcon trayIcon() {
     const QString name = trayIconName();
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
+    // Run from a build tree, the panel cannot find the icon by name, so it gets pictures, which it does
+    // not recolour: a light glyph in a dark halo reads on light and dark panels alike.
+    QFile built(builtTrayIconPath());
+    if (built.open(QIODevice::ReadOnly))
+        return haloIcon(built.readAll());
     return menuBarIcon(QGuiApplication::palette().color(QPalette::WindowText));
 }
 

@@ -24,8 +24,14 @@ QIcon menuBarIcon(const QColor& color);
 QString trayIconName();
 
 // The icon the tray shows: the themed icon by name when the icon theme has it (an installed
-// program), else the glyph drawn in the application palette's text colour (a build tree).
+// program), else the symbolic SVG beside the program (a build tree) as a light glyph in a dark halo,
+// drawn at each of `trayIconSizes` so that it is sharp there.
 QIcon trayIcon();
+inline constexpr int trayIconSizes[] = {16, 22, 24, 32, 48};
+// Where a build tree keeps the symbolic SVG: as installed, beside the program's bin/ folder.
+QString builtTrayIconPath();
+// The symbolic SVG `svg` as such a halo icon.
+QIcon haloIcon(const QByteArray& svg);
 
 // The application's own icon (the themed one when installed), for windows and alerts.
 QIcon appIcon();

@@ -8,7 +8,9 @@
 #include "ui/Alerts.h"
 #include "ui/CustomTextEditor.h"
 #include "ui/MenuBarIcon.h"
+#include "ui/PallimarWindow.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -17,13 +19,19 @@
 
 namespace pallimar {
 
+using Id = TrayEntry::Id;
+using Kind = TrayEntry::Kind;
+
 namespace {
 
-// A submenu of choices, each carrying the value stored when it is chosen; the current one is checked.
-struct Choice {
-    QString value;
-    QString title;
-};
+TrayEntry makeEntry(Id id, Kind kind, const QString& title, bool checked = false) {
+    TrayEntry made;
+    made.id = id;
+    made.kind = kind;
+    made.title = title;
+    made.checked = checked;
+    return made;
+}
 
 } // namespace
 
@@ -40,11 +48,14 @@ Tray::Tray(App& app, SettingsStore& store, LoginItem loginItem, QObject* parent)
     dialogs.moveAlert = runMoveAlert;
     dialogs.temporaryLocation = [] { return runningFromTemporaryLocation(); };
     dialogs.quit = [] { QCoreApplication::quit(); };
+    dialogs.raise = raiseOpenDialog;
 }
 
 Tray::~Tray() = default;
 
 std::unique_ptr<Tray> Tray::forThisProgram(App& app, SettingsStore& store) {
+    // Trays list their items under the application's name.
+    QCoreApplication::setApplicationName(programName());
     QGuiApplication::setDesktopFileName(bundleIdentifier());
     QGuiApplication::setWindowIcon(appIcon());
     auto tray = std::make_unique<Tray>(app, store, LoginItem::forThisProgram());
@@ -62,6 +73,7 @@ void Tray::install() {
         askLaunchAtLoginOnce(
             store_, loginItem_, [this] { return dialogs.askLaunchAtLogin(language()); }, [this] { menu(); });
     };
+    app_.hooks.showWindow = [this] { showWindow(!status_); };
 }
 
 QString Tray::language() const {
@@ -77,6 +89,16 @@ bool Tray::mayRun() {
 }
 
 void Tray::createStatusItem() {
+    host_ = std::make_unique<TrayHost>(app_.scheduler(), trayProbes);
+    connect(host_.get(), &TrayHost::available, this, &Tray::trayAppeared);
+    host_->start();
+    app_.scheduler().schedule(windowWithoutTrayAfter, this, [this] {
+        if (!status_ && !store_.boolean(skipWindowKey).value_or(false))
+            showWindow(true);
+    });
+}
+
+void Tray::trayAppeared() {
     status_ = std::make_unique<QSystemTrayIcon>();
     // Users of a tray utility expect its menu on a left click as well as on a right click.
     connect(status_.get(), &QSystemTrayIcon::activated, this,
@@ -84,8 +106,11 @@ void Tray::createStatusItem() {
                 if (reason == QSystemTrayIcon::Trigger && menu_)
                     menu_->popup(QCursor::pos());
             });
-    refreshStatusTitle();
+    menu();
     status_->show();
+    // The window may be in use: it stays, but no longer says that there is no tray.
+    if (window_)
+        window_->setNoTrayNoticeVisible(false);
 }
 
 void Tray::refreshStatusTitle() {
@@ -107,6 +132,8 @@ void Tray::refreshStatusTitle() {
 void Tray::menu() {
     refreshStatusTitle();
     refreshGoogleCalendar();
+    if (window_)
+        window_->refresh();
     // One menu object for the whole run, refilled each time: panels read the menu over D-Bus and keep
     // showing a replaced menu object's items, while they do follow changes to the items of one.
     if (!menu_)
@@ -123,90 +150,165 @@ void Tray::menu() {
     fillMenu(*menu_);
 }
 
-void Tray::fillMenu(QMenu& root) {
+QList<TrayEntry> Tray::entries() const {
     const QString lang = language();
     const AppSettings& settings = app_.settings();
     const auto title = [&](const char* key) { return pallimar::tr(QString::fromUtf8(key), lang); };
 
-    const auto item = [&](QMenu* menu, const QString& text, void (Tray::*action)()) {
-        QAction* added = menu->addAction(text);
-        connect(added, &QAction::triggered, this, action);
-        return added;
-    };
-    const auto toggle = [&](const QString& text, bool checked, void (Tray::*action)()) {
-        QAction* added = item(&root, text, action);
-        added->setCheckable(true);
-        added->setChecked(checked);
-    };
-    const auto submenu = [&](const QString& text, const QList<Choice>& choices, const QString& current,
-                             void (Tray::*action)(const QAction*)) {
-        QMenu* menu = root.addMenu(text);
-        for (const Choice& choice : choices) {
-            QAction* added = menu->addAction(choice.title);
-            added->setData(choice.value);
-            added->setCheckable(true);
-            added->setChecked(choice.value == current);
-            connect(added, &QAction::triggered, this, [this, added, action] { (this->*action)(added); });
-        }
-    };
+    QList<TrayEntry> list;
+    list.append(makeEntry(Id::heading, Kind::heading, title("Orvelle")));
+    if (const std::optional<QString>& error = app_.errorText()) {
+        list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
+        list.last().detail = *error;
+    }
+    list.append(makeEntry(Id::customText, Kind::command, title("Własny tekst…")));
+    list.append(makeEntry(Id::menuBarText, Kind::toggle, title("Pokazuj tekst w pasku menu"),
+                          settings.showTextInMenuBar));
+    list.append(makeEntry(Id::login, Kind::toggle, title("Uruchamiaj przy logowaniu"),
+                          loginItem_.launchAtLoginEnabled()));
+    list.append(makeEntry(Id::gradient, Kind::toggle, title("Mocny gradient"), settings.gradient));
 
-    root.addAction(title("Orvelle"))->setEnabled(false);
-    if (app_.errorText())
-        item(&root, title("Błąd — ponowienie za maks. 5 minut"), &Tray::details);
-    item(&root, title("Własny tekst…"), &Tray::editCustomText);
-    toggle(title("Pokazuj tekst w pasku menu"), settings.showTextInMenuBar, &Tray::toggleMenuBarText);
-    toggle(title("Uruchamiaj przy logowaniu"), loginItem_.launchAtLoginEnabled(), &Tray::toggleLogin);
-    toggle(title("Mocny gradient"), settings.gradient, &Tray::toggleGradient);
-
-    QList<Choice> contents;
+    TrayEntry contents = makeEntry(Id::fourthColumn, Kind::choice, title("Czwarta kolumna"));
     for (const FourthColumnContent content : allFourthColumnContents)
-        contents.append({rawValue(content), pallimar::tr(titleKey(content), lang)});
-    submenu(title("Czwarta kolumna"), contents, rawValue(settings.fourthContent), &Tray::selectFourthContent);
+        contents.choices.append({rawValue(content), pallimar::tr(titleKey(content), lang)});
+    contents.current = rawValue(settings.fourthContent);
+    list.append(contents);
 
-    item(&root, title("Kalendarz Google…"), &Tray::openGoogleCalendar);
+    list.append(makeEntry(Id::googleCalendar, Kind::command, title("Kalendarz Google…")));
 
-    QList<Choice> paletteChoices;
+    TrayEntry paletteChoice = makeEntry(Id::palette, Kind::choice, title("Paleta kolorów"));
     for (const Palette& palette : palettes)
-        paletteChoices.append({QString::fromLatin1(palette.id), title(palette.nameKey)});
-    submenu(title("Paleta kolorów"), paletteChoices, settings.palette, &Tray::selectPalette);
+        paletteChoice.choices.append({QString::fromLatin1(palette.id), title(palette.nameKey)});
+    paletteChoice.current = settings.palette;
+    list.append(paletteChoice);
 
-    QList<Choice> appearances;
+    TrayEntry appearances = makeEntry(Id::appearance, Kind::choice, title("Jasność"));
     for (const Appearance appearance : allAppearances)
-        appearances.append({rawValue(appearance), title(nameKey(appearance))});
-    submenu(title("Jasność"), appearances, rawValue(settings.appearance), &Tray::selectAppearance);
+        appearances.choices.append({rawValue(appearance), title(nameKey(appearance))});
+    appearances.current = rawValue(settings.appearance);
+    list.append(appearances);
 
-    toggle(title("Ziarno"), settings.grainEnabled, &Tray::toggleGrain);
+    list.append(makeEntry(Id::grain, Kind::toggle, title("Ziarno"), settings.grainEnabled));
 
-    QList<Choice> highlights;
+    TrayEntry highlights = makeEntry(Id::highlight, Kind::choice, title("Zaznaczenie dnia"));
     for (const Highlight highlight : allHighlights)
-        highlights.append({rawValue(highlight), title(nameKey(highlight))});
-    submenu(title("Zaznaczenie dnia"), highlights, rawValue(settings.highlight), &Tray::selectHighlight);
+        highlights.choices.append({rawValue(highlight), title(nameKey(highlight))});
+    highlights.current = rawValue(settings.highlight);
+    list.append(highlights);
 
     // The languages are named in their own words, the same in every interface language.
-    const QList<Choice> languages = {
-        {QStringLiteral("system"), title("Systemowy (automatycznie)")},
-        {QStringLiteral("pl"), QStringLiteral("Polski")},
-        {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch")},
-        {QStringLiteral("fr"), QStringLiteral("Français")},
-    };
-    submenu(title("Język / Language"), languages, settings.languageMode, &Tray::selectLanguage);
+    TrayEntry languages = makeEntry(Id::language, Kind::choice, title("Język / Language"));
+    languages.choices = {{QStringLiteral("system"), title("Systemowy (automatycznie)")},
+                         {QStringLiteral("pl"), QStringLiteral("Polski")},
+                         {QStringLiteral("en"), QStringLiteral("English")},
+                         {QStringLiteral("de"), QStringLiteral("Deutsch")},
+                         {QStringLiteral("fr"), QStringLiteral("Français")}};
+    languages.current = settings.languageMode;
+    list.append(languages);
 
-    root.addSeparator();
-    item(&root, title("Zakończ do następnego logowania"), &Tray::quit);
+    list.append(makeEntry(Id::quit, Kind::command, title("Zakończ do następnego logowania")));
+    return list;
+}
+
+void Tray::fillMenu(QMenu& root) {
+    for (const TrayEntry& entry : entries()) {
+        switch (entry.kind) {
+        case Kind::heading:
+            root.addAction(entry.title)->setEnabled(false);
+            break;
+        case Kind::command:
+        case Kind::toggle: {
+            if (entry.id == Id::quit)
+                root.addSeparator();
+            QAction* added = root.addAction(entry.title);
+            added->setCheckable(entry.kind == Kind::toggle);
+            added->setChecked(entry.checked);
+            connect(added, &QAction::triggered, this, [this, id = entry.id] { trigger(id); });
+            break;
+        }
+        case Kind::choice: {
+            QMenu* submenu = root.addMenu(entry.title);
+            // Exclusive, so panels show the options as radio items, not as check boxes.
+            auto* group = new QActionGroup(submenu);
+            for (const TrayEntry::Choice& choice : entry.choices) {
+                QAction* added = submenu->addAction(choice.title);
+                added->setData(choice.value);
+                added->setCheckable(true);
+                added->setChecked(choice.value == entry.current);
+                group->addAction(added);
+                connect(added, &QAction::triggered, this,
+                        [this, id = entry.id, value = choice.value] { choose(id, value); });
+            }
+            break;
+        }
+        }
+    }
+}
+
+void Tray::trigger(TrayEntry::Id id) {
+    switch (id) {
+    case Id::error:
+        return details();
+    case Id::customText:
+        return editCustomText();
+    case Id::menuBarText:
+        return app_.toggleTextInMenuBar();
+    case Id::login:
+        return toggleLogin();
+    case Id::gradient:
+        return app_.toggleGradient();
+    case Id::googleCalendar:
+        return openGoogleCalendar();
+    case Id::grain:
+        return app_.toggleGrain();
+    case Id::quit:
+        return quit();
+    default:
+        return;
+    }
+}
+
+void Tray::choose(TrayEntry::Id id, const QString& value) {
+    switch (id) {
+    case Id::fourthColumn:
+        return app_.chooseFourthContent(value);
+    case Id::palette:
+        return app_.choosePalette(value);
+    case Id::appearance:
+        if (const auto appearance = parseAppearance(value))
+            app_.chooseAppearance(*appearance);
+        return;
+    case Id::highlight:
+        if (const auto highlight = parseHighlight(value))
+            app_.chooseHighlight(*highlight);
+        return;
+    case Id::language:
+        return app_.chooseLanguage(value);
+    default:
+        return;
+    }
+}
+
+void Tray::once(const QString& name, const std::function<void()>& show) {
+    // The menu stays usable while a dialog runs (panels send its clicks over D-Bus): a second click
+    // must not stack a second dialog, whose answer would then overwrite the first one's.
+    if (openDialogs_.contains(name))
+        return dialogs.raise(name);
+    openDialogs_.append(name);
+    show();
+    openDialogs_.removeOne(name);
 }
 
 void Tray::details() {
-    dialogs.details(app_.errorText(), language());
+    once(errorDetailsName, [this] { dialogs.details(app_.errorText(), language()); });
 }
 
 void Tray::editCustomText() {
-    if (const std::optional<QString> text = dialogs.editCustomText(app_.settings().customText, language()))
-        app_.setCustomText(*text);
-}
-
-void Tray::toggleMenuBarText() {
-    app_.toggleTextInMenuBar();
+    once(customTextEditorName, [this] {
+        if (const std::optional<QString> text =
+                dialogs.editCustomText(app_.settings().customText, language()))
+            app_.setCustomText(*text);
+    });
 }
 
 void Tray::toggleLogin() {
@@ -214,39 +316,15 @@ void Tray::toggleLogin() {
     menu();
 }
 
-void Tray::toggleGradient() {
-    app_.toggleGradient();
-}
-
-void Tray::toggleGrain() {
-    app_.toggleGrain();
-}
-
-void Tray::selectFourthContent(const QAction* item) {
-    app_.chooseFourthContent(item->data().toString());
-}
-
 void Tray::openGoogleCalendar() {
     showGoogleCalendar();
 }
 
-void Tray::selectPalette(const QAction* item) {
-    if (item->data().typeId() == QMetaType::QString)
-        app_.choosePalette(item->data().toString());
-}
-
-void Tray::selectAppearance(const QAction* item) {
-    if (const auto appearance = parseAppearance(item->data().toString()))
-        app_.chooseAppearance(*appearance);
-}
-
-void Tray::selectHighlight(const QAction* item) {
-    if (const auto highlight = parseHighlight(item->data().toString()))
-        app_.chooseHighlight(*highlight);
-}
-
-void Tray::selectLanguage(const QAction* item) {
-    app_.chooseLanguage(item->data().toString());
+void Tray::showWindow(bool noTray) {
+    if (!window_)
+        window_ = std::make_unique<PallimarWindow>(*this, store_);
+    window_->setNoTrayNoticeVisible(noTray);
+    window_->present();
 }
 
 void Tray::quit() {

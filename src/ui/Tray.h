@@ -1,7 +1,9 @@
 #pragma once
 
 #include "system/LoginItem.h"
+#include "ui/TrayHost.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,20 +11,57 @@
 #include <memory>
 #include <optional>
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
 namespace pallimar {
 
 class App;
+class PallimarWindow;
 class SettingsStore;
 
-// The program's only surface: one tray item whose menu changes every setting. The menu is rebuilt
-// from scratch whenever anything it shows may have changed, in the interface language.
+// One thing the menu offers, described once for the menu and for the Pallimar window.
+struct TrayEntry {
+    enum class Id {
+        heading,
+        error,
+        customText,
+        menuBarText,
+        login,
+        gradient,
+        fourthColumn,
+        googleCalendar,
+        palette,
+        appearance,
+        grain,
+        highlight,
+        language,
+        quit
+    };
+    enum class Kind { heading, command, toggle, choice };
+    struct Choice {
+        QString value;
+        QString title;
+    };
+
+    Id id = Id::heading;
+    Kind kind = Kind::heading;
+    QString title;
+    bool checked = false;  // a toggle's state
+    QList<Choice> choices; // a choice's options, in order
+    QString current;       // the value of the chosen option
+    QString detail;        // the error entry: why the last update failed
+};
+
+// The program's surfaces: one tray item whose menu changes every setting, as soon as the desktop
+// offers a tray, and the Pallimar window, which offers the same for desktops without one. The menu is
+// rebuilt from scratch whenever anything it shows may have changed, in the interface language.
 class Tray : public QObject {
     Q_OBJECT
 public:
+    // Without a tray this long after the start, the Pallimar window opens by itself.
+    static constexpr milliseconds windowWithoutTrayAfter = std::chrono::seconds(10);
+
     Tray(App& app, SettingsStore& store, LoginItem loginItem, QObject* parent = nullptr);
     ~Tray() override;
 
@@ -30,34 +69,39 @@ public:
     // the application's icon and desktop entry name for its windows.
     static std::unique_ptr<Tray> forThisProgram(App& app, SettingsStore& store);
 
-    // Fills the app's hooks: the location check, the tray item, the menu, the status title and
-    // launch at login.
+    // Fills the app's hooks: the location check, the tray item, the menu, the status title, launch at
+    // login and the window.
     void install();
 
     // Whether the program may run from where it is; tells the user to move it first if not.
     bool mayRun();
+    // Waits for a tray to put the item into, and opens the window when none comes.
     void createStatusItem();
     void menu();
     void refreshStatusTitle();
+
+    // What the menu offers now, in the menu's order.
+    QList<TrayEntry> entries() const;
+    // Runs a command or flips a toggle; `choose` picks a value of a choice.
+    void trigger(TrayEntry::Id id);
+    void choose(TrayEntry::Id id, const QString& value);
 
     QSystemTrayIcon* status() const { return status_.get(); }
     QMenu* currentMenu() const { return menu_.get(); }
     // "icon", or "text|" followed by the text: the title mode last applied.
     const QString& statusKey() const { return statusKey_; }
 
-    // Menu actions. The selections read the chosen item's value.
+    // The Pallimar window, in front; `noTray` adds the line that explains why it opened by itself.
+    void showWindow(bool noTray = false);
+    PallimarWindow* window() const { return window_.get(); }
+    // Setting: the window does not open by itself when there is no tray.
+    static inline const QString skipWindowKey = QStringLiteral("skipWindowWithoutTray");
+
+    // Menu actions.
     void details();
     void editCustomText();
-    void toggleMenuBarText();
     void toggleLogin();
-    void toggleGradient();
-    void selectFourthContent(const QAction* item);
     void openGoogleCalendar();
-    void selectPalette(const QAction* item);
-    void selectAppearance(const QAction* item);
-    void toggleGrain();
-    void selectHighlight(const QAction* item);
-    void selectLanguage(const QAction* item);
     void quit();
 
     // What the actions show or end; tests replace the dialogs and the end of the program.
@@ -68,21 +112,33 @@ public:
         std::function<void(const QString& language)> moveAlert;
         std::function<bool()> temporaryLocation;
         std::function<void()> quit;
+        // Brings an open dialog (custom text, error details) to the front instead of a second one.
+        std::function<void(const QString& objectName)> raise;
     } dialogs;
+    // How to look for a tray; tests say whether there is one.
+    TrayHost::Probes trayProbes = TrayHost::desktopProbes();
     // The calendar selection window, once something provides it: open it, and refresh it with the menu.
     std::function<void()> showGoogleCalendar = [] {};
     std::function<void()> refreshGoogleCalendar = [] {};
 
-private:
+    // The interface language of every text shown.
     QString language() const;
+
+private:
+    void trayAppeared();
     void fillMenu(QMenu& root);
+    // Runs `show` unless the dialog `name` is already open, which then comes to the front.
+    void once(const QString& name, const std::function<void()>& show);
 
     App& app_;
     SettingsStore& store_;
     LoginItem loginItem_;
+    std::unique_ptr<TrayHost> host_;
     std::unique_ptr<QSystemTrayIcon> status_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<PallimarWindow> window_;
     QString statusKey_;
+    QStringList openDialogs_;
 };
 
 } // namespace pallimar

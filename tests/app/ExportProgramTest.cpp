@@ -20,14 +20,15 @@ struct Exit {
 };
 
 Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8"),
-                 const QProcessEnvironment& session = {}) {
+                 const QStringList& extraEnvironment = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "LANGUAGE",
                              "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), language);
-    environment.insert(session);
+    for (const QString& variable : extraEnvironment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PALLIMAR_PROGRAM), arguments);
     if (!process.waitForFinished(120000))
@@ -44,15 +45,49 @@ TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
     const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
     const QDir temporary(QDir(home.path()).filePath(QStringLiteral("tmp")));
     ASSERT_TRUE(temporary.mkpath(QStringLiteral(".")));
-    QProcessEnvironment session;
-    session.insert(QStringLiteral("TMPDIR"), temporary.path());
-    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out},
-                                  QStringLiteral("en_US.UTF-8"), session);
+    const Exit exit =
+        runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out},
+                    QStringLiteral("en_US.UTF-8"), {QStringLiteral("TMPDIR=") + temporary.path()});
     EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
     EXPECT_EQ(exit.errors, "");
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(2560, 1600));
     EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The export is the renderer alone: the libraries only the tray program needs (widgets, network, the
+// keyring, the desktops' settings) and the tray program's own module stay unloaded.
+TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out},
+                                  QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
+    EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_TRUE(exit.errors.contains(QStringLiteral("file=libQt6Gui.so"))) << "the loader's log is missing";
+    for (const char* library :
+         {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0", "pallimar-tray"})
+        EXPECT_FALSE(exit.errors.contains(QStringLiteral("file=%1").arg(QLatin1String(library))))
+            << library << " was loaded";
+}
+
+// The export reads Inter's folder alone unless the user chose a fontconfig configuration; either way the
+// picture is the same, byte for byte.
+TEST(ExportProgram, DrawsTheSamePictureWithTheSystemsWholeFontConfiguration) {
+    fakes::TempHome home;
+    const QDir dir(home.path());
+    const auto exportTo = [&](const QString& name, const QStringList& environment) {
+        const Exit exit =
+            runPallimar({QStringLiteral("--export"), QStringLiteral("2026-02-14"), dir.filePath(name)},
+                        QStringLiteral("pl_PL.UTF-8"), environment);
+        EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray narrowed = exportTo(QStringLiteral("narrowed.png"), {});
+    const QByteArray whole =
+        exportTo(QStringLiteral("whole.png"), {QStringLiteral("FONTCONFIG_FILE=/etc/fonts/fonts.conf")});
+    ASSERT_FALSE(narrowed.isEmpty());
+    EXPECT_TRUE(narrowed == whole);
 }
 
 // The invalid-date message follows "languageMode", else the system's language; nothing is written.
@@ -89,15 +124,14 @@ TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
         ++number;
     const QString display = QStringLiteral(":%1").arg(number);
-    QProcessEnvironment session;
-    session.insert(QStringLiteral("DISPLAY"), display);
+    QStringList session{QStringLiteral("DISPLAY=") + display};
     exit = runPallimar({}, QStringLiteral("en_US.UTF-8"), session);
     EXPECT_EQ(exit.status, 2);
     EXPECT_EQ(exit.errors,
               "pallimar: cannot start in this desktop session: cannot open the X display " + display + '\n');
 
-    session.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-none"));
-    session.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    session << QStringLiteral("WAYLAND_DISPLAY=wayland-none")
+            << QStringLiteral("XDG_RUNTIME_DIR=") + home.path();
     exit = runPallimar({}, QStringLiteral("en_US.UTF-8"), session);
     EXPECT_EQ(exit.status, 2);
     EXPECT_EQ(exit.errors,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole program under a private X server with no supported desktop: shortly after start it has
-# written one wallpaper per screen into a private folder, and a second copy exits at once.
+# The whole program under a private X server with no supported desktop and no session bus: shortly
+# after start it has written one wallpaper per screen into a private folder, and a second copy exits
+# at once, told by the lock file that one runs (with a bus it would ask the running copy instead).
 # Usage: ProgramUnderX.sh PALLIMAR
 set -euo pipefail
 program=$1
@@ -28,6 +29,7 @@ run() {
     env -i PATH=/usr/bin:/bin HOME="$root/home" XDG_RUNTIME_DIR="$root/run" \
         XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share" \
         XDG_CACHE_HOME="$root/home/.cache" DISPLAY="$display" XDG_CURRENT_DESKTOP=Nothing-Known \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus" \
         LANGUAGE=en LC_ALL=C.UTF-8 TZ=UTC "$@"
 }
 run timeout 100 "$program" >"$root/out.log" 2>&1 &

@@ -81,8 +81,9 @@ protected:
         const QDir copy(installed->path());
         ASSERT_TRUE(copyTree(build.filePath(QStringLiteral("pallimar")),
                              copy.filePath(QStringLiteral("bin/pallimar"))));
-        ASSERT_TRUE(copyTree(build.filePath(QStringLiteral("../share/pallimar")),
-                             copy.filePath(QStringLiteral("share/pallimar"))));
+        // Its resources and icons, as an installed tree has them.
+        ASSERT_TRUE(
+            copyTree(build.filePath(QStringLiteral("../share")), copy.filePath(QStringLiteral("share"))));
     }
     static void TearDownTestSuite() { installed.reset(); }
     static inline std::unique_ptr<QTemporaryDir> installed;
@@ -107,15 +108,71 @@ protected:
         file.write(QJsonDocument(values).toJson());
     }
 
-    void start() {
+    // Starts the program as the desktop does, with no argument.
+    static void launch(QProcess& process) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(installed->filePath(QStringLiteral("bin/pallimar")), {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(installed->filePath(QStringLiteral("bin/pallimar")), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    void start() {
+        launch(program);
         ASSERT_TRUE(waitUntil([&] { return (item = registeredItem(bus)).has_value(); }, 60s))
             << "the program never registered a tray item";
+    }
+
+    // A panel with a tray, started now and stopped when the result goes.
+    static std::unique_ptr<QProcess, void (*)(QProcess*)> startPanel() {
+        std::unique_ptr<QProcess, void (*)(QProcess*)> panel(new QProcess, [](QProcess* process) {
+            process->closeWriteChannel(); // ends `cat`, and with it the panel
+            process->waitForFinished(15000);
+            delete process;
+        });
+        panel->setProcessChannelMode(QProcess::ForwardedChannels);
+        panel->start(QStringLiteral(PALLIMAR_WITH_PANEL), {QStringLiteral("cat")});
+        panel->waitForStarted(10000);
+        return panel;
+    }
+
+    // Starts the program again while it runs: that copy must end at once, successfully.
+    void launchAgain() {
+        QProcess again;
+        launch(again);
+        ASSERT_TRUE(again.waitForFinished(15000)) << "the second copy kept running";
+        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again.exitCode(), 0);
+    }
+
+    // The Pallimar window, when it is on screen within `within`.
+    static QString pallimarWindow(std::chrono::milliseconds within) {
+        std::optional<QString> found;
+        waitUntil(
+            [&] {
+                found =
+                    run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), QStringLiteral("^Pallimar$")});
+                return found && !found->trimmed().isEmpty();
+            },
+            within);
+        return found.value_or(QString()).trimmed().section(u'\n', 0, 0);
+    }
+
+    void keepWindowScreenshot(const QString& window, const QString& name) {
+        waitUntil([] { return false; }, 700ms); // drawn
+        const QStringList geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                                     QStringLiteral("--shell"), window})
+                                         .value_or(QString())
+                                         .split(u'\n');
+        const auto value = [&](const char* key) {
+            for (const QString& line : geometry)
+                if (line.startsWith(QLatin1String(key) + u'='))
+                    return line.section(u'=', 1).toInt();
+            return 0;
+        };
+        keepScreenshot(grabRootWindow().copy(value("X"), value("Y"), value("WIDTH"), value("HEIGHT")), name);
     }
 
     const MenuNode* menuItem(const QString& label) {
@@ -152,9 +209,9 @@ protected:
         std::optional<QString> found;
         waitUntil(
             [&] {
-                found =
-                    run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--class"), QStringLiteral("^pallimar$")});
+                found = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--classname"), QStringLiteral("^pallimar$")});
                 return found && !found->trimmed().isEmpty();
             },
             30s);
@@ -241,6 +298,84 @@ TEST_F(TrayPanel, FirstStartAsksOnceWhetherToOpenAtLogin) {
     press(window, QStringLiteral("Return")); // the default answer: yes
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(entry); }));
     EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Open at login")); }));
+}
+
+// Without a panel at the start: the program waits for one, and meanwhile the window is the way in.
+using LateOrNoPanel = TrayPanel;
+
+TEST_F(LateOrNoPanel, TheItemAppearsWhenThePanelStartsLaterAndNoWindowOpens) {
+    seedSettings(
+        {{QStringLiteral("loginAsked"), true}, {QStringLiteral("languageMode"), QStringLiteral("fr")}});
+    launch(program);
+    QString picture;
+    ASSERT_TRUE(
+        waitUntil([&] { return (picture = desktopPicture()).contains(QLatin1String("/Orvelle/")); }, 60s));
+
+    // The panel comes after the program, as when an autostart wins the race against it.
+    auto panel = startPanel();
+    ASSERT_TRUE(waitUntil([&] { return (item = registeredItem(bus)).has_value(); }, 30s))
+        << "the item never reached the panel that started later";
+    EXPECT_NE(menuItem(QStringLiteral("Palette de couleurs")), nullptr);
+    EXPECT_NE(menuItem(QStringLiteral("Quitter jusqu’à la prochaine connexion")), nullptr);
+    // Exclusive choices are radio items; settings that are on or off are check marks.
+    ASSERT_NE(menuItem(QStringLiteral("Français")), nullptr);
+    EXPECT_EQ(menuItem(QStringLiteral("Français"))->properties.value(QStringLiteral("toggle-type")),
+              QStringLiteral("radio"));
+    EXPECT_EQ(menuItem(QStringLiteral("Grain"))->properties.value(QStringLiteral("toggle-type")),
+              QStringLiteral("checkmark"));
+    // A tray came in time: no window opens by itself.
+    EXPECT_TRUE(pallimarWindow(14s).isEmpty());
+
+    // Started again: the running copy shows its window, this time without the no-tray line.
+    launchAgain();
+    const QString window = pallimarWindow(20s);
+    ASSERT_FALSE(window.isEmpty()) << "a second launch showed no window";
+    keepWindowScreenshot(window, QStringLiteral("window-with-tray-fr"));
+
+    // The panel restarts: the item comes back into the new one.
+    panel.reset();
+    ASSERT_TRUE(waitUntil([&] { return !registeredItem(bus).has_value(); }, 20s));
+    panel = startPanel();
+    EXPECT_TRUE(waitUntil([&] { return registeredItem(bus).has_value(); }, 30s))
+        << "the item never came back after the panel restarted";
+}
+
+TEST_F(LateOrNoPanel, WithoutATrayTheWindowOpensAndItsChoicesReachTheDesktop) {
+    seedSettings({{QStringLiteral("loginAsked"), true}});
+    launch(program);
+    QString picture;
+    ASSERT_TRUE(
+        waitUntil([&] { return (picture = desktopPicture()).contains(QLatin1String("/Orvelle/")); }, 60s));
+    const QString window = pallimarWindow(30s);
+    ASSERT_FALSE(window.isEmpty()) << "no window without a tray";
+    keepWindowScreenshot(window, QStringLiteral("window-no-tray-en"));
+
+    // The palette list has the focus first; the next palette is one key away.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    press(window, QStringLiteral("Down"));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return storedSettings().value(QStringLiteral("palette")).toString() !=
+                       QStringLiteral("seasonal") &&
+                   storedSettings().contains(QStringLiteral("palette"));
+        },
+        20s))
+        << "choosing in the window stored nothing";
+    EXPECT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
+}
+
+TEST_F(LateOrNoPanel, ASecondLaunchShowsTheWindowAndEndsSuccessfully) {
+    // Someone without a tray on purpose: the window does not open by itself, a second launch opens it.
+    seedSettings({{QStringLiteral("loginAsked"), true},
+                  {QStringLiteral("languageMode"), QStringLiteral("pl")},
+                  {QStringLiteral("skipWindowWithoutTray"), true}});
+    launch(program);
+    ASSERT_TRUE(waitUntil([&] { return desktopPicture().contains(QLatin1String("/Orvelle/")); }, 60s));
+    launchAgain();
+    const QString window = pallimarWindow(20s);
+    ASSERT_FALSE(window.isEmpty()) << "a second launch showed no window";
+    keepWindowScreenshot(window, QStringLiteral("window-second-launch-pl"));
+    EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 } // namespace

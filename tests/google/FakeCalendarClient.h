@@ -21,7 +21,7 @@ public:
     struct EventsRequest {
         QStringList calendarIDs;
         CalendarDay day;
-        Completion<QList<AgendaEvent>> done;
+        Completion<GoogleAgenda> done;
     };
 
     std::deque<Completion<bool>> connectionChecks;
@@ -38,7 +38,7 @@ public:
         calendarRequests.push_back(std::move(done));
     }
     void events(const QStringList& calendarIDs, const CalendarDay& day,
-                Completion<QList<AgendaEvent>> done) override {
+                Completion<GoogleAgenda> done) override {
         eventRequests.push_back({calendarIDs, day, std::move(done)});
     }
     void disconnect(Completion<void> done) override { disconnects.push_back(std::move(done)); }
@@ -84,6 +84,7 @@ struct ControllerOnFakes {
     FakeScheduler scheduler{clock};
     MemorySettingsStore store;
     FakeCalendarClient* google = nullptr; // owned by the controller; null when unconfigured
+    OfflineAgenda* offlineAgenda = nullptr;
     std::vector<std::shared_ptr<SignInRecord>> signIns;
 
     // Without a configuration the controller has no client, as in a build without a Google client.
@@ -97,7 +98,7 @@ struct ControllerOnFakes {
                 signIns.push_back(std::make_shared<SignInRecord>());
                 return std::make_unique<FakeSignIn>(signIns.back());
             },
-            GoogleCalendarController::Parts{store, clock, scheduler});
+            GoogleCalendarController::Parts{store, clock, scheduler, offlineAgenda});
     }
 };
 

@@ -110,7 +110,11 @@ void FakeGoogleServer::script(const QString& path, FakeAnswer answer) {
 }
 
 void FakeGoogleServer::scriptAlways(const QString& path, FakeAnswer answer) {
-    always_[path] = std::move(answer);
+    respond(path, [answer = std::move(answer)](const FakeRequest&) { return answer; });
+}
+
+void FakeGoogleServer::respond(const QString& path, std::function<FakeAnswer(const FakeRequest&)> responder) {
+    always_[path] = std::move(responder);
 }
 
 void FakeGoogleServer::release() {
@@ -207,21 +211,21 @@ void FakeGoogleServer::readFrom(QTcpSocket* socket) {
     answer(socket, request);
 }
 
-FakeAnswer FakeGoogleServer::answerFor(const QString& path) {
-    auto queue = scripts_.find(path);
+FakeAnswer FakeGoogleServer::answerFor(const FakeRequest& request) {
+    auto queue = scripts_.find(request.path);
     if (queue != scripts_.end() && !queue->second.empty()) {
         FakeAnswer next = std::move(queue->second.front());
         queue->second.pop_front();
         return next;
     }
-    if (auto always = always_.find(path); always != always_.end())
-        return always->second;
+    if (auto always = always_.find(request.path); always != always_.end())
+        return always->second(request);
     ++unscripted_;
     return FakeAnswer::json(404, R"({"error":"unscripted"})");
 }
 
 void FakeGoogleServer::answer(QTcpSocket* socket, const FakeRequest& request) {
-    FakeAnswer next = answerFor(request.path);
+    FakeAnswer next = answerFor(request);
     if (next.held) {
         held_.append({socket, next});
         return;

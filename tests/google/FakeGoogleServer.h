@@ -68,6 +68,8 @@ public:
     void script(const QString& path, FakeAnswer answer);
     // Answers every request to `path` with `answer` once its queue is empty.
     void scriptAlways(const QString& path, FakeAnswer answer);
+    // Answers every request to `path` once its queue is empty with what `responder` makes of it.
+    void respond(const QString& path, std::function<FakeAnswer(const FakeRequest&)> responder);
     // Sends the held answers.
     void release();
     // Sends the next part of every trickling answer.
@@ -87,12 +89,12 @@ private:
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const FakeRequest& request);
     void write(QTcpSocket* socket, const FakeAnswer& answer);
-    FakeAnswer answerFor(const QString& path);
+    FakeAnswer answerFor(const FakeRequest& request);
 
     QTcpServer server_;
     std::map<QTcpSocket*, Connection> connections_;
     std::map<QString, std::deque<FakeAnswer>> scripts_;
-    std::map<QString, FakeAnswer> always_;
+    std::map<QString, std::function<FakeAnswer(const FakeRequest&)>> always_;
     QList<std::pair<QTcpSocket*, FakeAnswer>> held_;
     std::map<QTcpSocket*, std::deque<QByteArray>> trickling_;
     QList<FakeRequest> requests_;

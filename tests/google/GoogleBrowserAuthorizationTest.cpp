@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/socket.h>
 
 using namespace pallimar;
 using namespace std::chrono_literals;
@@ -101,8 +102,7 @@ protected:
     }
     QByteArray callback() const { return request("state=" + state().toLatin1() + "&code=4/0Ab&scope=x"); }
 
-    // Each accepted connection holds one pending 10-second task beside the flow's own time-out.
-    std::size_t acceptedConnections() const { return scheduler.pendingCount() - 1; }
+    std::size_t acceptedConnections() const { return authorization->openConnections(); }
 
     // Sends `bytes` on a fresh connection and returns the whole answer once the listener closed it.
     QByteArray exchange(const QByteArray& bytes) {
@@ -252,43 +252,51 @@ TEST_F(BrowserAuthorization, DropsOversizedAndUnfinishedRequestsWithoutAnAnswer)
     EXPECT_TRUE(result->has_value());
 }
 
-TEST_F(BrowserAuthorization, ClosesTheNinthSimultaneousConnectionAtOnce) {
+// Any local user can open connections to the visible port; idle ones must not lock the browser out.
+TEST_F(BrowserAuthorization, IdleConnectionsMakeRoomForTheRedirectAtOnce) {
     start();
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 9; ++i) {
-        clients.push_back(std::make_unique<Client>(port()));
-        ASSERT_TRUE(clients.back()->connected());
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<Client>(port()));
+        ASSERT_TRUE(idle.back()->connected());
+        ASSERT_TRUE(processEventsUntil([&] { return acceptedConnections() == idle.size(); }));
     }
-    ASSERT_TRUE(clients.back()->waitClosed());
-    pump(100ms);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_FALSE(clients[i]->closed()) << i;
-    EXPECT_EQ(acceptedConnections(), 8u);
+    // The oldest has started a request: it is sending, and keeps its place.
+    idle[0]->send("GET /oauth2callback?state=");
+    pump(50ms);
 
-    // A slot freed by a finished client is taken by the next one.
-    clients.front()->socket.disconnectFromHost();
-    ASSERT_TRUE(processEventsUntil([this] { return acceptedConnections() == 7; }));
     EXPECT_EQ(exchange(callback()), englishSuccessResponse);
     ASSERT_TRUE(finished());
     EXPECT_TRUE(result->has_value());
-    for (const auto& client : clients)
-        EXPECT_TRUE(client->waitClosed()); // the finished flow lets go of every connection
+    EXPECT_TRUE(idle[1]->waitClosed()) << "the oldest connection without a request made room";
+    EXPECT_TRUE(idle[1]->received.isEmpty());
 }
 
-TEST_F(BrowserAuthorization, ClosesAnIdleConnectionAfterTenSecondsAndTimesOutAfterThreeMinutes) {
+TEST_F(BrowserAuthorization, SilentConnectionsGoAfterTwoSecondsSendingOnesAfterTenTheFlowAfterThreeMinutes) {
     start();
-    Client idle(port());
-    ASSERT_TRUE(idle.connected());
-    ASSERT_TRUE(processEventsUntil([this] { return acceptedConnections() == 1; }));
+    Client silent(port());
+    Client sending(port());
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(sending.connected());
+    sending.send("GET /oauth2callback?state=");
+    ASSERT_TRUE(processEventsUntil([this] { return acceptedConnections() == 2; }));
 
-    scheduler.advance(9999ms);
+    using Flow = GoogleBrowserAuthorization;
+    scheduler.advance(Flow::silenceLimit - 1ms);
     pump(50ms);
-    EXPECT_FALSE(idle.closed());
+    EXPECT_FALSE(silent.closed());
     scheduler.advance(1ms);
-    EXPECT_TRUE(idle.waitClosed());
-    EXPECT_TRUE(idle.received.isEmpty());
+    EXPECT_TRUE(silent.waitClosed());
+    EXPECT_FALSE(sending.closed());
 
-    scheduler.advance(180s - 10s - 1ms);
+    scheduler.advance(Flow::connectionLifetime - Flow::silenceLimit - 1ms);
+    pump(50ms);
+    EXPECT_FALSE(sending.closed());
+    scheduler.advance(1ms);
+    EXPECT_TRUE(sending.waitClosed());
+    EXPECT_TRUE(sending.received.isEmpty());
+
+    scheduler.advance(Flow::flowLifetime - Flow::connectionLifetime - 1ms);
     pump(20ms);
     EXPECT_EQ(results, 0);
     scheduler.advance(1ms);
@@ -296,6 +304,27 @@ TEST_F(BrowserAuthorization, ClosesAnIdleConnectionAfterTenSecondsAndTimesOutAft
     EXPECT_EQ(*result, googleFailure(GoogleCalendarError::timedOut));
     EXPECT_FALSE(Client(port()).connected());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// A browser may shut its sending side as soon as the request is out; the page must still arrive whole.
+TEST_F(BrowserAuthorization, AClientThatHalfClosesAfterItsRequestStillGetsThePage) {
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE(run);
+        authorization = std::make_unique<GoogleBrowserAuthorization>(scheduler, browser);
+        browser.opened.clear();
+        results = 0;
+        start();
+        Client client(port());
+        ASSERT_TRUE(client.connected());
+        client.socket.write(callback());
+        client.socket.flush();
+        ::shutdown(static_cast<int>(client.socket.socketDescriptor()), SHUT_WR);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return client.received.size() >= englishSuccessResponse.size(); }));
+        EXPECT_EQ(client.received, englishSuccessResponse);
+        ASSERT_TRUE(finished());
+        EXPECT_TRUE(result->has_value());
+    }
 }
 
 TEST_F(BrowserAuthorization, AValidCallbackStillSucceedsAfterAFloodOfConnections) {

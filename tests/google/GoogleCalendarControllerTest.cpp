@@ -1,8 +1,11 @@
 #include "google/GoogleCalendarController.h"
 
 #include "FakeCalendarClient.h"
+#include "support/LogCapture.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +39,7 @@ QSet<QString> ids(std::initializer_list<const char*> list) {
 }
 
 class ControllerTest : public ::testing::Test, protected ControllerOnFakes {
-protected:
+public:
     std::unique_ptr<GoogleCalendarController> controller;
     int changes = 0;
     // The events as every change left them.
@@ -63,7 +66,7 @@ protected:
 
     QStringList storedSelection() const { return store.stringList(selectionKey).value_or(QStringList{"-"}); }
 
-    void answerEvents(const GoogleResult<QList<AgendaEvent>>& result) {
+    void answerEvents(const GoogleResult<GoogleAgenda>& result) {
         FakeCalendarClient::next(google->eventRequests).done(result);
     }
 
@@ -391,6 +394,172 @@ TEST_F(ControllerTest, ListErrorKeepsWhatIsShownAndStartupErrorsLeaveItDisconnec
     FakeCalendarClient::next(google->connectionChecks)(googleFailure(E::keychainStatus(5)));
     EXPECT_EQ(controller->state(), State::disconnected);
     EXPECT_EQ(controller->messageKey(), E::keychainStatus(5).messageKey());
+}
+
+TEST_F(ControllerTest, ListErrorsThatEndTheConnectionEndItAsFetchErrorsDo) {
+    struct Case {
+        GoogleCalendarError error;
+        State state;
+        bool eventsKept;
+    };
+    for (const Case& c : QList<Case>{{E::notConnected, State::disconnected, false},
+                                     {E::reconnect, State::disconnected, false},
+                                     {E::invalidClient, State::unconfigured, false},
+                                     {E::network, State::connected, true},
+                                     {E::throttledFor(600), State::connected, true}}) {
+        SCOPED_TRACE(c.error.name().toStdString());
+        connectWith({calendar("me", true)});
+        const QList<AgendaEvent> today{event("a", clock.now())};
+        answerEvents(today);
+        controller->reloadCalendars();
+        FakeCalendarClient::next(google->calendarRequests)(googleFailure(c.error));
+        EXPECT_EQ(controller->state(), c.state);
+        EXPECT_EQ(controller->events(), c.eventsKept ? today : QList<AgendaEvent>());
+        EXPECT_EQ(controller->messageKey(), c.error.messageKey());
+        EXPECT_FALSE(controller->loadingCalendars());
+        EXPECT_EQ(heartbeats(600s), c.eventsKept ? 1 : 0);
+    }
+}
+
+TEST_F(ControllerTest, ACalendarThatIsGoneLeavesTheSelectionWithoutBlankingTheOthers) {
+    store.setStringList(selectionKey, {"me", "old-team"});
+    connectWith({calendar("me", true), calendar("old-team")});
+    const QList<AgendaEvent> mine{event("mine", clock.now())};
+    answerEvents(GoogleAgenda(mine, {"old-team"}));
+    EXPECT_EQ(controller->events(), mine);
+    ASSERT_EQ(google->calendarRequests.size(), 1u) << "the list is read again";
+    shown.clear();
+    FakeCalendarClient::next(google->calendarRequests)(QList{calendar("me", true)});
+    EXPECT_EQ(controller->selectedIDs(), ids({"me"}));
+    EXPECT_EQ(storedSelection(), QStringList{"me"});
+    for (const QList<AgendaEvent>& events : shown)
+        EXPECT_EQ(events, mine) << "what the other calendars show stays on the wallpaper";
+    EXPECT_EQ(heartbeats(100s), 0) << "the shown events are still those of the selection";
+    EXPECT_EQ(heartbeats(20s), 1);
+    EXPECT_EQ(google->eventRequests.back().calendarIDs, QStringList{"me"});
+
+    // When every selected calendar is gone the fetch fails, and the list is read again all the same.
+    answerEvents(googleFailure(E::forbidden));
+    EXPECT_EQ(controller->messageKey(), E(E::forbidden).messageKey());
+    EXPECT_EQ(google->calendarRequests.size(), 1u);
+}
+
+class OfflineAgendaTest : public ControllerTest {
+protected:
+    QTemporaryDir folder;
+    OfflineAgenda agenda{folder.filePath(QStringLiteral("agenda.json")),
+                         [](const QString& path, const QByteArray& data) -> Status {
+                             QFile file(path);
+                             if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+                                 return failure(platformDomain, 0, file.errorString());
+                             return {};
+                         }};
+    const QDate today{2026, 12, 16};
+
+    LogCapture log;
+
+    OfflineAgendaTest() {
+        offlineAgenda = &agenda;
+        store.setStringList(selectionKey, {"me"});
+        clock.set(QDateTime(today, QTime(8, 0), QTimeZone::utc()));
+    }
+    // Event titles are private.
+    void TearDown() override {
+        for (const QString& line : log.lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("Event "))) << line.toStdString();
+    }
+
+    OfflineAgendaKey key(const QString& client, const QStringList& selection, QDate date) const {
+        return {client, selection,
+                CalendarDay(QDateTime(date, QTime(12, 0), QTimeZone::utc()), QTimeZone::utc())};
+    }
+    OfflineAgendaKey todaysKey() const { return key(configuration.clientID, {"me"}, today); }
+    QList<AgendaEvent> agendaOf(const char* name) const {
+        return {event(QString::fromLatin1(name), QDateTime(today, QTime(9, 0), QTimeZone::utc()))};
+    }
+};
+
+TEST_F(OfflineAgendaTest, AStartShowsTheAgendaSavedForThisDayAndSelectionOnly) {
+    struct Case {
+        const char* name;
+        OfflineAgendaKey saved;
+        bool shown;
+    };
+    const QList<Case> cases{
+        {"today's", todaysKey(), true},
+        {"yesterday's", key(configuration.clientID, {"me"}, today.addDays(-1)), false},
+        {"another selection", key(configuration.clientID, {"me", "team"}, today), false},
+        {"another client", key("other.apps.googleusercontent.com", {"me"}, today), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agenda.save(c.saved, agendaOf(c.name));
+        make();
+        controller->restore();
+        // Before the keyring has even answered.
+        EXPECT_EQ(controller->events(), c.shown ? agendaOf(c.name) : QList<AgendaEvent>());
+    }
+}
+
+TEST_F(OfflineAgendaTest, EachFetchIsSavedAndARestartWithoutNetworkStillShowsIt) {
+    connectWith({calendar("me", true)});
+    answerEvents(agendaOf("fetched"));
+    EXPECT_EQ(agenda.load(todaysKey()), agendaOf("fetched"));
+
+    // The program starts again, and Google cannot be reached.
+    connectWith({calendar("me", true)});
+    EXPECT_EQ(controller->events(), agendaOf("fetched"));
+    answerEvents(googleFailure(E::network));
+    EXPECT_EQ(controller->events(), agendaOf("fetched"));
+    EXPECT_EQ(controller->messageKey(), E(E::network).messageKey());
+
+    // Even when nothing was shown before the failure.
+    controller->select(ids({"me"}));
+    EXPECT_TRUE(controller->events().isEmpty());
+    answerEvents(googleFailure(E::network));
+    EXPECT_EQ(controller->events(), agendaOf("fetched"));
+}
+
+TEST_F(OfflineAgendaTest, AFileThatCannotBeWrittenCostsNothingButALogLine) {
+    agenda.save(todaysKey(), agendaOf("earlier"));
+    OfflineAgenda readOnly(agenda.path(), [](const QString&, const QByteArray&) -> Status {
+        return failure(platformDomain, 13, QStringLiteral("cannot write agenda.json: Permission denied"));
+    });
+    offlineAgenda = &readOnly;
+    connectWith({calendar("me", true)});
+    answerEvents(agendaOf("fetched"));
+    EXPECT_EQ(controller->events(), agendaOf("fetched"));
+    EXPECT_EQ(readOnly.load(todaysKey()), agendaOf("earlier"));
+    EXPECT_EQ(log.lines.size(), 1);
+}
+
+TEST_F(OfflineAgendaTest, GoesWithTheConnection) {
+    struct Case {
+        const char* name;
+        std::function<void(ControllerTest&)> end;
+    };
+    const QList<Case> cases{
+        {"disconnect", [](ControllerTest& t) { t.controller->disconnect(); }},
+        {"refused sign-in", [](ControllerTest& t) { t.answerEvents(googleFailure(E::reconnect)); }},
+        {"rejected client", [](ControllerTest& t) { t.answerEvents(googleFailure(E::invalidClient)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectWith({calendar("me", true)});
+        answerEvents(agendaOf("fetched"));
+        ASSERT_TRUE(QFile::exists(agenda.path()));
+        heartbeats(120s);
+        c.end(*this);
+        EXPECT_FALSE(QFile::exists(agenda.path()));
+        EXPECT_TRUE(controller->events().isEmpty());
+    }
+    // Nor does a stored sign-in that is gone leave it behind.
+    agenda.save(todaysKey(), agendaOf("saved"));
+    make();
+    controller->restore();
+    FakeCalendarClient::next(google->connectionChecks)(false);
+    EXPECT_FALSE(QFile::exists(agenda.path()));
+    EXPECT_TRUE(controller->events().isEmpty());
 }
 
 TEST_F(ControllerTest, WithoutAUsableClientOnlyTheMessageChanges) {

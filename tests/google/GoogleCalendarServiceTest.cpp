@@ -109,8 +109,8 @@ protected:
     GoogleResult<QList<GoogleCalendarEntry>> calendars() {
         return run<QList<GoogleCalendarEntry>>([&](auto done) { service->calendars(done); });
     }
-    GoogleResult<QList<AgendaEvent>> events(const QStringList& ids, const CalendarDay& day) {
-        return run<QList<AgendaEvent>>([&](auto done) { service->events(ids, day, done); });
+    GoogleResult<GoogleAgenda> events(const QStringList& ids, const CalendarDay& day) {
+        return run<GoogleAgenda>([&](auto done) { service->events(ids, day, done); });
     }
     GoogleResult<bool> hasConnection() {
         return run<bool>([&](auto done) { service->hasConnection(done); });
@@ -284,6 +284,33 @@ TEST_F(ServiceTest, ThreeReadsShareOneRefresh) {
     EXPECT_EQ(store->stored->refreshToken, "new-refresh");
 }
 
+// A locked keyring (a closed wallet, an unanswered unlock prompt) must not cost the reads their token,
+// nor ask to be unlocked at every read.
+TEST_F(ServiceTest, RefreshedTokenIsUsedWhenTheKeyringRefusesToSaveIt) {
+    connect(-1);
+    store->saveFailure = E::keychainStatus(2);
+    google.script("/token", FakeAnswer::json(200, tokenJson("new-access")));
+    google.scriptAlways(calendarListPath, FakeAnswer::json(200, calendarPage(R"({"id":"a"})")));
+    EXPECT_TRUE(calendars());
+    EXPECT_TRUE(calendars());
+    EXPECT_EQ(google.requestsTo("/token").size(), 1);
+    EXPECT_EQ(bearersSent(), QList<QByteArray>(2, "Bearer new-access"));
+    EXPECT_EQ(store->stored, stored(-1)) << "what was stored before stays";
+    EXPECT_EQ(log.lines.filter("keyring").size(), 1) << "said once";
+
+    // The next refresh tries to save again, and says nothing more while the keyring still refuses.
+    clock.advance(3600s);
+    google.script("/token", FakeAnswer::json(200, tokenJson("newer-access")));
+    EXPECT_TRUE(calendars());
+    EXPECT_EQ(store->saves, 2);
+    EXPECT_EQ(log.lines.filter("keyring").size(), 1);
+    store->saveFailure.reset();
+    clock.advance(3600s);
+    google.script("/token", FakeAnswer::json(200, tokenJson("newest-access")));
+    EXPECT_TRUE(calendars());
+    EXPECT_EQ(store->stored->accessToken, "newest-access");
+}
+
 TEST_F(ServiceTest, RefusedRefreshTokenEndsTheConnection) {
     connect(-1);
     google.script("/token", FakeAnswer::json(400, R"({"error":"invalid_grant"})"));
@@ -307,17 +334,27 @@ TEST_F(ServiceTest, OtherRefreshFailuresKeepTheConnection) {
     EXPECT_TRUE(calendars());
 }
 
+// What Google sends for an access token it no longer takes.
+FakeAnswer unauthorized() {
+    return FakeAnswer::json(
+        401,
+        R"({"error":{"code":401,"message":"Request had invalid authentication credentials.",)"
+        R"("errors":[{"message":"Invalid Credentials","domain":"global","reason":"authError",)"
+        R"("location":"Authorization","locationType":"header"}],"status":"UNAUTHENTICATED"}})",
+        {{"WWW-Authenticate", R"(Bearer realm="https://accounts.google.com/", error="invalid_token")"}});
+}
+
 TEST_F(ServiceTest, Unauthorized401IsRetriedOnceWithAFreshToken) {
     connect();
-    google.script(calendarListPath, FakeAnswer::json(401, "{}"));
+    google.script(calendarListPath, unauthorized());
     google.script("/token", FakeAnswer::json(200, tokenJson("new-access")));
     google.script(calendarListPath, FakeAnswer::json(200, calendarPage(R"({"id":"a"})")));
     EXPECT_EQ(calendars()->size(), 1);
     EXPECT_EQ(bearersSent(), (QList<QByteArray>{"Bearer stored-access", "Bearer new-access"}));
 
-    google.script(calendarListPath, FakeAnswer::json(401, "{}"));
+    google.script(calendarListPath, unauthorized());
     google.script("/token", FakeAnswer::json(200, tokenJson("new-access")));
-    google.script(calendarListPath, FakeAnswer::json(401, "{}"));
+    google.script(calendarListPath, unauthorized());
     EXPECT_EQ(failure(calendars()), E::reconnect);
     EXPECT_EQ(google.requestsTo("/token").size(), 2);
     EXPECT_EQ(bearersSent().size(), 4);
@@ -480,6 +517,19 @@ TEST_F(ServiceTest, DisconnectOutcomes) {
         EXPECT_EQ(hasConnection(), false);
     }
 
+    // An item that cannot be read is deleted all the same; there is nothing to revoke.
+    make(GoogleOAuthConfiguration{clientID, clientSecret});
+    connect();
+    store->loadFailure = E::reconnect;
+    const qsizetype sent = google.requests().size();
+    EXPECT_TRUE(disconnect());
+    EXPECT_EQ(store->removes, 1);
+    EXPECT_FALSE(store->stored);
+    EXPECT_EQ(google.requests().size(), sent);
+    store->loadFailure = E::keychainStatus(9);
+    EXPECT_EQ(failure(disconnect()), E::keychainStatus(9)) << "a keyring that cannot be read is left alone";
+    EXPECT_EQ(store->removes, 1);
+
     // A store that cannot delete: the failure is reported and nothing is revoked.
     make(GoogleOAuthConfiguration{clientID, clientSecret});
     connect();
@@ -577,9 +627,10 @@ TEST_F(EventsTest, ReadsEachCalendarInOrderAndMergesTheAgenda) {
 
     ASSERT_TRUE(agenda);
     QStringList titles;
-    for (const auto& e : *agenda)
+    for (const auto& e : agenda->events)
         titles << e.title;
     EXPECT_EQ(titles, (QStringList{"Early", "Lunch"}));
+    EXPECT_TRUE(agenda->unreadable.isEmpty());
     QStringList paths;
     for (const auto& request : google.requests())
         paths << request.path;
@@ -596,6 +647,11 @@ TEST_F(EventsTest, ReadsEachCalendarInOrderAndMergesTheAgenda) {
         {"maxResults", "250"},
         {"maxAttendees", "1"},
         {"fields", "nextPageToken,items(id,iCalUID,summary,status,start,end,attendees(self,responseStatus))"},
+        {"eventTypes", "default"},
+        {"eventTypes", "birthday"},
+        {"eventTypes", "focusTime"},
+        {"eventTypes", "fromGmail"},
+        {"eventTypes", "outOfOffice"},
     };
     EXPECT_EQ(google.requests()[0].query, query);
     const Q nextPage = Q(query) << std::pair<QString, QString>("pageToken", "next");
@@ -611,17 +667,45 @@ TEST_F(EventsTest, IdentifierIsPercentEncodedInThePath) {
         "start":{"dateTime":"2024-06-10T13:00:00Z"},"end":{"dateTime":"2024-06-10T13:15:00Z"}})")));
     const auto agenda = events({id}, day);
     ASSERT_TRUE(agenda);
-    ASSERT_EQ(agenda->size(), 1);
-    EXPECT_TRUE(agenda->front().key.startsWith(id + ":e1|")) << "the key names the calendar as selected";
+    ASSERT_EQ(agenda->events.size(), 1);
+    EXPECT_TRUE(agenda->events.front().key.startsWith(id + ":e1|"))
+        << "the key names the calendar as selected";
     EXPECT_EQ(google.unscripted(), 0);
 }
 
-TEST_F(EventsTest, OneFailingCalendarFailsTheWholeCall) {
+TEST_F(EventsTest, ACalendarThatIsGoneIsSkippedAndNamed) {
+    connect();
+    const QByteArray lunch =
+        calendarPage(event("m1", "Lunch", "2024-06-10T16:00:00Z", "2024-06-10T17:00:00Z"));
+    struct Case {
+        const char* name;
+        FakeAnswer answerForB;
+    };
+    for (const Case& c : {Case{"deleted (404)", FakeAnswer::json(404, R"({"error":{"code":404}})")},
+                          Case{"unshared (403)",
+                               FakeAnswer::json(403, R"({"error":{"errors":[{"reason":"forbidden"}]}})")}}) {
+        SCOPED_TRACE(c.name);
+        google.script(eventsPath("a"), FakeAnswer::json(200, lunch));
+        google.script(eventsPath("b"), c.answerForB);
+        google.script(eventsPath("c"), FakeAnswer::json(200, calendarPage({})));
+        const auto agenda = events({"a", "b", "c"}, day);
+        ASSERT_TRUE(agenda);
+        ASSERT_EQ(agenda->events.size(), 1);
+        EXPECT_EQ(agenda->events.front().title, "Lunch");
+        EXPECT_EQ(agenda->unreadable, QStringList{"b"});
+    }
+
+    // When not one of them can be read, there is nothing to show.
+    google.script(eventsPath("a"), FakeAnswer::json(404, "{}"));
+    google.script(eventsPath("b"), FakeAnswer::json(403, "{}"));
+    EXPECT_EQ(failure(events({"a", "b"}, day)), E::forbidden);
+}
+
+TEST_F(EventsTest, OtherFailuresOfOneCalendarFailTheWholeCall) {
     connect();
     google.script(eventsPath("a"), FakeAnswer::json(200, calendarPage({})));
-    google.script(eventsPath("b"), FakeAnswer::json(404, "{}"));
-    google.script(eventsPath("c"), FakeAnswer::json(200, calendarPage({})));
-    EXPECT_EQ(failure(events({"a", "b", "c"}, day)), E::forbidden);
+    google.script(eventsPath("b"), FakeAnswer::json(503, "{}", {{"Retry-After", "600"}}));
+    EXPECT_EQ(failure(events({"a", "b", "c"}, day)), E::throttledFor(600));
     EXPECT_TRUE(google.requestsTo(eventsPath("c")).isEmpty());
 
     google.script(eventsPath("a"), FakeAnswer::json(200, calendarPage({}, "same")));
@@ -632,10 +716,79 @@ TEST_F(EventsTest, OneFailingCalendarFailsTheWholeCall) {
     EXPECT_EQ(failure(events({"a"}, day)), E::invalidResponse);
 }
 
+// Unless told which kinds of event it wants, Google adds working locations ("Home", "Office").
+TEST_F(EventsTest, OnlyTheAgendaKindsOfEventAreAskedFor) {
+    connect();
+    google.respond(eventsPath("a"), [](const FakeRequest& request) {
+        QStringList wanted;
+        for (const auto& [name, value] : request.query)
+            if (name == "eventTypes")
+                wanted << value;
+        QByteArrayList items;
+        for (const char* type :
+             {"default", "workingLocation", "outOfOffice", "focusTime", "birthday", "fromGmail"})
+            if (wanted.isEmpty() || wanted.contains(QLatin1String(type)))
+                items << QStringLiteral(R"({"id":"%1","eventType":"%1","summary":"%1",)"
+                                        R"("start":{"dateTime":"2024-06-10T13:00:00Z"},)"
+                                        R"("end":{"dateTime":"2024-06-10T14:00:00Z"}})")
+                             .arg(QLatin1String(type))
+                             .toUtf8();
+        return FakeAnswer::json(200, calendarPage(items.join(',')));
+    });
+    const auto agenda = events({"a"}, day);
+    ASSERT_TRUE(agenda);
+    QStringList titles;
+    for (const AgendaEvent& e : agenda->events)
+        titles << e.title;
+    EXPECT_EQ(titles, (QStringList{"birthday", "default", "focusTime", "fromGmail", "outOfOffice"}));
+}
+
+// The zone's name as Google takes it, for what TZ may hold.
+TEST(GoogleTimeZoneName, IsAnIANANameOrNothing) {
+    struct Case {
+        const char* tz; // nullptr: unset
+        std::optional<QString> name;
+    };
+    const QByteArray system = QTimeZone::systemTimeZoneId();
+    const Case cases[] = {
+        {"Europe/Warsaw", "Europe/Warsaw"},
+        {":America/New_York", "America/New_York"},
+        {"posix/Europe/Warsaw", "Europe/Warsaw"},
+        {"right/Asia/Tokyo", "Asia/Tokyo"},
+        {"UTC", "UTC"},
+        {"UTC0", "UTC"},
+        {"EST5", "Etc/GMT+5"},
+        {"<+03>-3", "Etc/GMT-3"},
+        {"<+0530>-5:30", std::nullopt},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", std::nullopt},
+        {"Not/A_Zone", std::nullopt},
+    };
+    const QDateTime at(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
+    const QByteArray previous = qgetenv("TZ");
+    const bool hadTZ = qEnvironmentVariableIsSet("TZ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        qputenv("TZ", c.tz);
+        EXPECT_EQ(googleTimeZoneName(QTimeZone::systemTimeZone(), at), c.name);
+    }
+    qunsetenv("TZ");
+    const std::optional<QString> unset = googleTimeZoneName(QTimeZone::systemTimeZone(), at);
+    ASSERT_TRUE(unset) << "the system's own zone is a tzdata name";
+    EXPECT_TRUE(QTimeZone(unset->toUtf8()).isValid());
+    if (hadTZ)
+        qputenv("TZ", previous);
+
+    // Without a name the parameter is left out; the day keeps its real bounds.
+    const QTimeZone rule("CET-1CEST,M3.5.0,M10.5.0/3");
+    const GoogleQuery query = googleEventsQuery(CalendarDay(at, rule));
+    EXPECT_EQ(query.value(0), (std::pair<QString, QString>("timeMin", "2026-12-15T23:00:00Z")));
+    EXPECT_EQ(query.value(2).first, "singleEvents");
+}
+
 TEST_F(EventsTest, NoCalendarsMeansNoRequest) {
     connect();
-    EXPECT_EQ(events({}, day), QList<AgendaEvent>());
-    EXPECT_EQ(events({""}, day), QList<AgendaEvent>());
+    EXPECT_EQ(events({}, day), GoogleAgenda());
+    EXPECT_EQ(events({""}, day), GoogleAgenda());
     EXPECT_TRUE(google.requests().isEmpty());
 }
 

@@ -3,7 +3,9 @@
 #include "google/GoogleKeychainStore.h"
 
 #include "EventLoop.h"
+#include "ScriptedTransport.h"
 #include "core/QtScheduler.h"
+#include "google/GoogleCalendarService.h"
 #include "support/FakeScheduler.h"
 #include "support/LogCapture.h"
 
@@ -177,6 +179,68 @@ TEST_F(SecretService, AnItemThatIsNotOurFormAsksForANewSignIn) {
         ASSERT_TRUE(processEventsUntil([&] { return written; }));
         EXPECT_EQ(load(store), Loaded(googleFailure(GoogleCalendarError::reconnect))) << stored;
     }
+}
+
+// Nothing in such an item can be revoked, but a disconnect must not leave it behind.
+TEST_F(SecretService, DisconnectDeletesAnItemThatCannotBeRead) {
+    const QString client = clientID("unreadable");
+    auto store = std::make_unique<GoogleKeychainStore>(bundle, client, scheduler);
+    GoogleKeychainStore* item = store.get();
+    auto job = new QKeychain::WritePasswordJob(item->service());
+    job->setKey(item->account());
+    job->setTextData(QStringLiteral("{\"clientID\":"));
+    bool written = false;
+    QObject::connect(job, &QKeychain::Job::finished, [&] { written = true; });
+    job->start();
+    ASSERT_TRUE(processEventsUntil([&] { return written; }));
+
+    FakeClock clock;
+    auto transport = std::make_unique<ScriptedTransport>();
+    const ScriptedTransport* requests = transport.get();
+    GoogleCalendarService service(GoogleOAuthConfiguration{client, QStringLiteral("secret")},
+                                  std::move(store), std::move(transport), clock);
+    EXPECT_EQ(await<Done>([&](auto done) { service.disconnect(done); }), Done());
+    EXPECT_EQ(lookUp(*item), "");
+    EXPECT_TRUE(requests->sent.isEmpty()) << "no token to revoke";
+}
+
+// A keyring that stops answering (an unlock prompt nobody answers) after the sign-in was read: the
+// refreshed token is used from memory, and refreshed once, not at every read.
+TEST_F(SecretService, ReadsGoOnWithARefreshedTokenTheKeyringDidNotTake) {
+    FakeClock clock;
+    FakeScheduler virtualTime(clock);
+    const QString client = clientID("unsaved");
+    auto store = std::make_unique<GoogleKeychainStore>(bundle, client, virtualTime);
+    GoogleCredentials expired = credentials(client, "access-old", "refresh-kept");
+    expired.expiresAt = clock.now().addSecs(-60);
+    ASSERT_EQ(save(*store, expired), Done());
+    const QByteArray token = R"({"token_type":"Bearer","access_token":"access-new","expires_in":3600})";
+    const QByteArray list = R"({"items":[{"id":"me"}]})";
+    auto transport = std::make_unique<ScriptedTransport>();
+    transport->answers = {GoogleHTTPResponse{token, 200, std::nullopt},
+                          GoogleHTTPResponse{list, 200, std::nullopt},
+                          GoogleHTTPResponse{list, 200, std::nullopt}};
+    const ScriptedTransport* requests = transport.get();
+    GoogleCalendarService service(GoogleOAuthConfiguration{client, QStringLiteral("secret")},
+                                  std::move(store), std::move(transport), clock);
+    ASSERT_EQ(await<GoogleResult<bool>>([&](auto done) { service.hasConnection(done); }),
+              GoogleResult<bool>(true));
+
+    FrozenKeyring frozen;
+    ASSERT_TRUE(frozen.frozen());
+    std::optional<GoogleResult<QList<GoogleCalendarEntry>>> first;
+    service.calendars([&](auto result) { first = result; });
+    processEventsUntil([] { return false; }, 300ms);
+    virtualTime.advance(GoogleKeychainStore::defaultTimeout);
+    ASSERT_TRUE(processEventsUntil([&] { return first.has_value(); }));
+    EXPECT_TRUE(first->has_value());
+    const auto second =
+        await<GoogleResult<QList<GoogleCalendarEntry>>>([&](auto done) { service.calendars(done); });
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->has_value());
+    ASSERT_EQ(requests->sent.size(), 3) << "one refresh, then two reads";
+    for (const GoogleHTTPRequest& read : requests->sent.mid(1))
+        EXPECT_EQ(read.headers.value(0).second, "Bearer access-new");
 }
 
 TEST_F(SecretService, AHangingKeyringEndsOnSchedulerTimeAndItsLateAnswerIsDropped) {

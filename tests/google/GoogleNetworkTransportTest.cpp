@@ -170,6 +170,21 @@ TEST_F(TransportTest, UnreachableHostIsANetworkFailure) {
     EXPECT_EQ(failureOf(exchange(request)), Kind::network);
 }
 
+// Qt reports a body it cannot inflate as a failed transfer with the server's status; the answer was
+// lost on the way, so it is a network failure, not an unreadable answer from Google.
+TEST_F(TransportTest, CorruptCompressedBodyIsANetworkFailure) {
+    // Each a valid header followed by a block of the reserved type 3.
+    const std::pair<QByteArray, QByteArray> bodies[] = {
+        {"gzip", QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff\xff\xff", 14)},
+        {"deflate", QByteArray("\x78\x9c\xff\xff\xff\xff", 6)},
+    };
+    for (const auto& [encoding, body] : bodies) {
+        SCOPED_TRACE(encoding.toStdString());
+        google.script("/calendar", FakeAnswer::json(200, body, {{"Content-Encoding", encoding}}));
+        EXPECT_EQ(failureOf(exchange(get("calendar"))), Kind::network);
+    }
+}
+
 TEST_F(TransportTest, SilentServerTimesOutAsNetworkFailure) {
     struct Case {
         std::chrono::milliseconds requestTimeout;

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -148,6 +149,62 @@ QByteArray eventsPage(const QByteArray& items) {
     return R"({"items":[)" + items + "]}";
 }
 
+// The program as it is put together at start, with Google's endpoints where the test wants them.
+struct Program {
+    Program(SettingsStore& store, const GoogleEndpoints& endpoints)
+        : desktop(desktopPicturesForSession(screens, wallpaperFolder()))
+        , app(AppParts{store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
+                       libraryFolder(), [] { return QStringList{QStringLiteral("en")}; }})
+        , tray(app, store, LoginItem(launchAgentURL(), QStringLiteral("/usr/bin/pallimar"), false))
+        , feature(app, [&store, endpoints, this] {
+            return GoogleCalendarController::create(
+                bundleIdentifier(), client, {store, clock, scheduler, &offlineAgenda}, browser, endpoints);
+        }) {
+        tray.dialogs.temporaryLocation = [] { return false; };
+        tray.install();
+        feature.install(tray);
+        app.launch();
+    }
+
+    GoogleCalendarController& calendar() { return feature.controller(); }
+
+    // The picture the desktop shows on the first monitor.
+    QString shownFile() const {
+        const QString screen = screens.screens().value(0).displayNumber.value_or(QString());
+        return xfconf(QStringLiteral("/backdrop/screen0/monitor%1/workspace0/last-image").arg(screen));
+    }
+    // Whether the desktop comes to show the wallpaper last drawn, drawn with today's events.
+    bool showsTodaysEvents() {
+        return waitUntil([&] {
+            return !calendar().events().isEmpty() && renderer.last.events == calendar().events() &&
+                   !app.wallpapers().preparedByScreen().isEmpty() &&
+                   shownFile() == app.wallpapers().preparedByScreen().first();
+        });
+    }
+
+    SystemClock clock;
+    QtScheduler scheduler;
+    SystemEvents systemEvents;
+    OfflineAgenda offlineAgenda = offlineAgendaBesideWallpapers();
+    QtScreenSource screens;
+    std::unique_ptr<DesktopPictures> desktop;
+    RecordingRenderer renderer;
+    App app;
+    Tray tray;
+    ConsentingBrowser browser;
+    GoogleCalendarFeature feature;
+};
+
+// Google's endpoints with the token and API hosts out of reach, as when the network is gone.
+GoogleEndpoints unreachable(const FakeGoogleServer& google) {
+    QUrl gone;
+    {
+        FakeGoogleServer closed;
+        gone = closed.url(QStringLiteral("calendar/v3/"));
+    }
+    return {google.url(QStringLiteral("auth")), gone, google.url(QStringLiteral("revoke")), gone};
+}
+
 TEST(GoogleProgram, ConnectChooseShowAndDisconnect) {
     Keyring keyring;
     ASSERT_TRUE(keyring.ready());
@@ -183,82 +240,84 @@ TEST(GoogleProgram, ConnectChooseShowAndDisconnect) {
     const auto store = JsonSettingsStore::open(JsonSettingsStore::defaultPath());
     store->setBoolean(QStringLiteral("loginAsked"), true);
     store->setText(QStringLiteral("fourthColumnContent"), QStringLiteral("calendar"));
-    SystemClock clock;
-    QtScheduler scheduler;
-    QtScreenSource screens;
-    const std::unique_ptr<DesktopPictures> desktop = desktopPicturesForSession(screens, wallpaperFolder());
-    SystemEvents systemEvents;
-    RecordingRenderer renderer;
-    App app(AppParts{*store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
-                     libraryFolder(), [] { return QStringList{QStringLiteral("en")}; }});
-    Tray tray(app, *store, LoginItem(launchAgentURL(), QStringLiteral("/usr/bin/pallimar"), false));
-    tray.dialogs.temporaryLocation = [] { return false; };
-    tray.install();
-    ConsentingBrowser browser;
-    GoogleCalendarFeature feature(app, [&] {
-        return GoogleCalendarController::create(bundleIdentifier(), client, {*store, clock, scheduler},
-                                                browser, endpoints);
-    });
-    feature.install(tray);
-    app.launch();
-    GoogleCalendarController& calendar = feature.controller();
-    ASSERT_TRUE(waitUntil([&] { return calendar.state() == GoogleCalendarController::State::disconnected; }));
+    const QString offlineFile = QDir(wallpaperFolder()).filePath(QStringLiteral("agenda.json"));
+    {
+        Program program(*store, endpoints);
+        GoogleCalendarController& calendar = program.calendar();
+        ASSERT_TRUE(
+            waitUntil([&] { return calendar.state() == GoogleCalendarController::State::disconnected; }));
 
-    // Connect from the window opened through the menu.
-    QAction* item = nullptr;
-    for (QAction* candidate : tray.currentMenu()->actions())
-        if (candidate->text() == QStringLiteral("Google Calendar…"))
-            item = candidate;
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    GoogleCalendarWindow* window = feature.window();
-    ASSERT_NE(window, nullptr);
-    window->connectButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return calendar.connected() && !calendar.loadingCalendars(); }))
-        << calendar.messageKey().toStdString();
-    EXPECT_EQ(browser.pageStatus, 200) << "the browser was told the sign-in is complete";
-    const std::optional<QByteArray> stored = keyringItem();
-    ASSERT_TRUE(stored);
-    EXPECT_TRUE(stored->contains("program-refresh"));
-    ASSERT_EQ(window->boxes().size(), 2);
-    EXPECT_TRUE(window->boxes()[0]->isChecked()) << "the primary calendar is chosen by default";
+        // Connect from the window opened through the menu.
+        QAction* item = nullptr;
+        for (QAction* candidate : program.tray.currentMenu()->actions())
+            if (candidate->text() == QStringLiteral("Google Calendar…"))
+                item = candidate;
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        GoogleCalendarWindow* window = program.feature.window();
+        ASSERT_NE(window, nullptr);
+        window->connectButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return calendar.connected() && !calendar.loadingCalendars(); }))
+            << calendar.messageKey().toStdString();
+        EXPECT_EQ(program.browser.pageStatus, 200) << "the browser was told the sign-in is complete";
+        const std::optional<QByteArray> stored = keyringItem();
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->contains("program-refresh"));
+        ASSERT_EQ(window->boxes().size(), 2);
+        EXPECT_TRUE(window->boxes()[0]->isChecked()) << "the primary calendar is chosen by default";
 
-    // Both calendars: their events reach the wallpaper the desktop shows.
-    window->boxes()[1]->setChecked(true);
-    window->saveButton()->click();
-    EXPECT_EQ(store->stringList(QStringLiteral("googleCalendarSelection")), (QStringList{"me", "team"}));
-    ASSERT_TRUE(waitUntil([&] { return calendar.events().size() == 2; }))
-        << calendar.messageKey().toStdString();
-    const QString screen = screens.screens().value(0).displayNumber.value_or(QString());
-    const QString property = QStringLiteral("/backdrop/screen0/monitor%1/workspace0/last-image").arg(screen);
+        // Both calendars: their events reach the wallpaper the desktop shows.
+        window->boxes()[1]->setChecked(true);
+        window->saveButton()->click();
+        EXPECT_EQ(store->stringList(QStringLiteral("googleCalendarSelection")), (QStringList{"me", "team"}));
+        ASSERT_TRUE(waitUntil([&] { return calendar.events().size() == 2; }))
+            << calendar.messageKey().toStdString();
+        ASSERT_TRUE(program.showsTodaysEvents())
+            << program.app.errorText().value_or(QString()).toStdString() << " | shown "
+            << program.shownFile().toStdString() << " | prepared "
+            << program.app.wallpapers().preparedByScreen().values().join(u',').toStdString();
+        const WallpaperRequest& drawn = program.renderer.last;
+        QFile shown(program.shownFile());
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+        const QByteArray shownBytes = shown.readAll();
+        EXPECT_EQ(render(drawn, Resources::forExecutable()), shownBytes)
+            << "the desktop shows a render of the same events";
+        const QImage picture = QImage::fromData(shownBytes);
+        ASSERT_TRUE(waitUntil([&] { return screenShows(picture); })) << "xfdesktop draws the picture";
+        if (const QString folder = qEnvironmentVariable("PALLIMAR_SCREENSHOTS"); !folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                folder + QStringLiteral("/wallpaper-with-events.png"));
+        WallpaperRequest withoutEvents = drawn;
+        withoutEvents.events.clear();
+        EXPECT_NE(render(withoutEvents, Resources::forExecutable()), shownBytes) << "the events are drawn";
+
+        // The day's agenda is kept for a start without network, for the user's eyes only.
+        ASSERT_TRUE(QFile::exists(offlineFile));
+        EXPECT_EQ(QFile::permissions(offlineFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    // The network is gone and the program starts again: the wallpaper still shows the day's events.
+    Program program(*store, unreachable(google));
+    GoogleCalendarController& calendar = program.calendar();
+    ASSERT_TRUE(program.showsTodaysEvents()) << calendar.messageKey().toStdString();
+    EXPECT_EQ(calendar.events().size(), 2);
     ASSERT_TRUE(waitUntil([&] {
-        return renderer.last.events == calendar.events() && !app.wallpapers().preparedByScreen().isEmpty() &&
-               xfconf(property) == app.wallpapers().preparedByScreen().first();
-    })) << app.errorText().value_or(QString()).toStdString()
-        << " | " << property.toStdString() << " = " << xfconf(property).toStdString() << " | prepared "
-        << app.wallpapers().preparedByScreen().values().join(u',').toStdString() << " | drawn events "
-        << renderer.last.events.size();
-    QFile shown(xfconf(property));
-    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
-    const QByteArray shownBytes = shown.readAll();
-    EXPECT_EQ(render(renderer.last, Resources::forExecutable()), shownBytes)
-        << "the desktop shows a render of the same events";
-    const QImage picture = QImage::fromData(shownBytes);
-    ASSERT_TRUE(waitUntil([&] { return screenShows(picture); })) << "xfdesktop draws the picture";
-    if (const QString folder = qEnvironmentVariable("PALLIMAR_SCREENSHOTS"); !folder.isEmpty())
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder +
-                                                             QStringLiteral("/wallpaper-with-events.png"));
-    WallpaperRequest withoutEvents = renderer.last;
-    withoutEvents.events.clear();
-    EXPECT_NE(render(withoutEvents, Resources::forExecutable()), shownBytes) << "the events are drawn";
+        return calendar.messageKey() == GoogleCalendarError(GoogleCalendarError::network).messageKey();
+    })) << calendar.messageKey().toStdString();
+    EXPECT_TRUE(calendar.connected());
+    program.feature.openWindow();
+    GoogleCalendarWindow* window = program.feature.window();
+    ASSERT_NE(window, nullptr);
 
-    // Disconnect: the grant is revoked and the keyring item goes.
+    // Disconnect: the grant is revoked, and the keyring item and the kept agenda go.
     window->connectButton()->click();
     EXPECT_EQ(calendar.state(), GoogleCalendarController::State::disconnected);
     ASSERT_TRUE(waitUntil([&] { return google.requestsTo(QStringLiteral("/revoke")).size() == 1; }));
     EXPECT_TRUE(google.requestsTo(QStringLiteral("/revoke")).first().body.contains("program-refresh"));
     EXPECT_EQ(keyringItem(), std::nullopt);
     EXPECT_EQ(calendar.messageKey(), QStringLiteral("Konto Google zostało odłączone."));
+    EXPECT_FALSE(QFile::exists(offlineFile));
 }
 
 } // namespace

@@ -45,9 +45,9 @@ TEST_F(LoginItemTest, TurningOnWritesTheEntryAndOffDeletesIt) {
     EXPECT_FALSE(item.launchAtLoginEnabled());
     item.setLaunchAtLogin(true);
     EXPECT_TRUE(item.launchAtLoginEnabled());
-    EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=" + bundleIdentifier().toUtf8() +
-                                   "\nExec=\"/usr/bin/pallimar\"\nTerminal=false\nNoDisplay=true\n"
-                                   "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(readFile(entry), QByteArray("[Desktop Entry]\nType=Application\nName=Pallimar\n"
+                                          "Exec=\"/usr/bin/pallimar\"\nTerminal=false\nNoDisplay=true\n"
+                                          "X-GNOME-Autostart-enabled=true\n"));
     item.setLaunchAtLogin(false);
     EXPECT_FALSE(QFile::exists(entry));
     item.setLaunchAtLogin(false); // a missing file is no error

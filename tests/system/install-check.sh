@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR, as a package would, and checks what desktops read from
-# it: a valid launcher and metainfo, both icons in the theme, and a working --export from the installed
-# copy (which must find its resources relative to itself, not in the build tree).
+# it: a valid launcher and metainfo, both icons in the theme, and a working --export and tray module from
+# the installed copy (which must find both relative to itself, not in the build tree).
 set -euo pipefail
 build=$1
 id=$2
@@ -19,4 +19,9 @@ export HOME=$dest/home XDG_CONFIG_HOME=$dest/home/.config XDG_DATA_HOME=$dest/ho
 mkdir -p "$HOME"
 "$root/bin/pallimar" --export 2026-03-14 "$dest/wallpaper.png" vivid ocean
 file "$dest/wallpaper.png" | grep -q "PNG image data, 2560 x 1600"
+# The tray program is a private module the installed program finds beside itself: without a display it
+# gets as far as saying so.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/pallimar" 2>"$dest/tray.log" || status=$?
+[[ $status -eq 2 ]] && grep -q "no desktop session" "$dest/tray.log" || { cat "$dest/tray.log"; exit 1; }
 echo "installed tree is valid and exports"

@@ -20,6 +20,7 @@ TEST(CustomTextEditor, ShowsTheStoredTextAndCountsCharactersInTheLanguage) {
     EXPECT_EQ(editor.field()->placeholderText(), QStringLiteral("Your text…"));
     EXPECT_TRUE(editor.saveButton()->isDefault());
     EXPECT_EQ(editor.clearButton()->text(), QStringLiteral("Clear"));
+    EXPECT_EQ(editor.field()->accessibleName(), QStringLiteral("Your text"));
 
     CustomTextEditor polish(QString(), QStringLiteral("pl"));
     EXPECT_EQ(polish.counter()->text(), QStringLiteral("0 / 25 znaków"));
@@ -29,50 +30,66 @@ TEST(CustomTextEditor, ShowsTheStoredTextAndCountsCharactersInTheLanguage) {
     EXPECT_EQ(graphemes.counter()->text(), QStringLiteral("2 / 25 characters"));
 }
 
-TEST(CustomTextEditor, CleansWhileTheUserTypesAndKeepsTheCaret) {
-    CustomTextEditor editor(QString(), en);
-    CustomTextField* field = editor.field();
-
-    field->insert(QStringLiteral("one\ntwo\tthree\r\n")); // a paste
-    EXPECT_EQ(field->text(), QStringLiteral("one two three  "));
-
-    field->clear();
-    field->insert(QString(40, u'x'));
-    EXPECT_EQ(field->text(), QString(25, u'x'));
-    EXPECT_EQ(editor.counter()->text(), QStringLiteral("25 / 25 characters"));
-    EXPECT_EQ(field->cursorPosition(), 25);
-
-    // Typing in the middle of a full field: the extra character at the end goes, the caret stays.
-    field->setText(QStringLiteral("abcdefghijklmnopqrstuvwxy"));
-    field->setCursorPosition(3);
-    QTest::keyClicks(field, QStringLiteral("Z"));
-    EXPECT_EQ(field->text(), QStringLiteral("abcZdefghijklmnopqrstuvwx"));
-    EXPECT_EQ(field->cursorPosition(), 4);
-
-    // A text of spaces is content, not nothing.
-    field->setText(QStringLiteral("   "));
-    EXPECT_EQ(editor.counter()->text(), QStringLiteral("3 / 25 characters"));
+// What a paste, a typed key or an input method inserts into the field: the part that fits goes in
+// where the caret is, the user's text stays, and one undo gives the text from before.
+TEST(CustomTextEditor, KeepsTheTypedTextAndInsertsWhatFits) {
+    const QString full = QStringLiteral("abcdefghijklmnopqrstuvwxy");
+    const struct {
+        const char* name;
+        QString text;
+        int caret;
+        int selected; // characters selected after the caret
+        QString inserted;
+        QString expected;
+        int expectedCaret;
+    } cases[] = {
+        {"typing into a full field", full, 3, 0, QStringLiteral("Z"), full, 3},
+        {"a long paste into an empty field", QString(), 0, 0, QString(40, u'x'), QString(25, u'x'), 25},
+        {"a paste into the middle", full.left(20), 5, 0, QStringLiteral("0123456789"),
+         QStringLiteral("abcde01234fghijklmnopqrst"), 10},
+        {"line breaks and tabs", QStringLiteral("one"), 3, 0, QStringLiteral(" a\nb\tc\r\n"),
+         QStringLiteral("one a b c  "), 11},
+        {"whole characters only", full.left(23), 23, 0, QStringLiteral("e\u0301👩‍👩‍👧xyz"),
+         full.left(23) + QStringLiteral("e\u0301👩‍👩‍👧"), 23 + 10},
+        {"over a selection", full, 2, 3, QStringLiteral("0123456789"),
+         QStringLiteral("ab012fghijklmnopqrstuvwxy"), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomTextEditor editor(c.text, en);
+        CustomTextField* field = editor.field();
+        field->setCursorPosition(c.caret);
+        if (c.selected > 0)
+            field->setSelection(c.caret, c.selected);
+        if (c.inserted.size() == 1)
+            QTest::keyClicks(field, c.inserted);
+        else
+            field->insert(c.inserted); // what a paste does
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->text(), c.expected);
+        EXPECT_EQ(field->cursorPosition(), c.expectedCaret);
+        EXPECT_EQ(editor.counter()->text(), CustomTextEditor::counterText(c.expected, en));
+        field->undo();
+        EXPECT_EQ(field->text(), c.text);
+    }
 }
 
-TEST(CustomTextEditor, LeavesAnInputMethodCompositionAloneUntilItIsCommitted) {
+TEST(CustomTextEditor, AnInputMethodCommitFollowsTheSameRule) {
     CustomTextEditor editor(QString(24, u'a'), en);
     CustomTextField* field = editor.field();
     field->setCursorPosition(24);
 
-    // Commit two characters while a composition continues: no cut, the composition survives.
+    // A composition is not text yet: nothing is counted or cut while it runs.
     QInputMethodEvent composing(QStringLiteral("ka"), {});
-    composing.setCommitString(QStringLiteral("xy"));
     QCoreApplication::sendEvent(field, &composing);
-    EXPECT_TRUE(field->composing());
-    EXPECT_EQ(field->text(), QString(24, u'a') + QStringLiteral("xy"));
-    EXPECT_EQ(editor.counter()->text(), QStringLiteral("24 / 25 characters"));
+    EXPECT_EQ(field->text(), QString(24, u'a'));
 
-    // The composition ends (commit without a new pre-edit): now the text is cut to 25.
+    // Its commit goes in as far as it fits.
     QInputMethodEvent commit;
-    commit.setCommitString(QStringLiteral("か"));
+    commit.setCommitString(QStringLiteral("かな"));
     QCoreApplication::sendEvent(field, &commit);
-    EXPECT_FALSE(field->composing());
-    EXPECT_EQ(field->text(), QString(24, u'a') + QStringLiteral("x"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QString(24, u'a') + QStringLiteral("か"));
     EXPECT_EQ(editor.counter()->text(), QStringLiteral("25 / 25 characters"));
 }
 
@@ -104,7 +121,7 @@ TEST(CustomTextEditor, RunsModallyAndReturnsTheSavedText) {
     QTimer::singleShot(0, [] {
         auto* editor = qobject_cast<CustomTextEditor*>(QApplication::activeModalWidget());
         ASSERT_NE(editor, nullptr);
-        editor->field()->setText(QStringLiteral("line\nbreak"));
+        editor->field()->setText(QStringLiteral("line\nbreak")); // set by the program: cleaned on saving
         QTest::keyClick(editor->field(), Qt::Key_Return);
     });
     EXPECT_EQ(editCustomText(QStringLiteral("old"), en), QStringLiteral("line break"));

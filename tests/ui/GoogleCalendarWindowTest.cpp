@@ -2,11 +2,13 @@
 
 #include "FakeCalendarClient.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,80 @@ TEST_F(WindowTest, ButtonsDriveTheController) {
     window->connectButton()->click();
     EXPECT_EQ(controller->state(), State::disconnected);
     EXPECT_TRUE(window->boxes().isEmpty());
+}
+
+// Keyboard users: Tab goes through what can be used now, in reading order, and Esc closes.
+TEST_F(WindowTest, TabOrderAndEscapeInEveryState) {
+    const struct {
+        State state;
+        QStringList stops;
+    } cases[] = {
+        {State::disconnected, {"connect"}},
+        {State::connecting, {"cancel"}},
+        {State::connected,
+         {"connect", "me@example.com", "team@group.calendar.google.com",
+          "holidays@group.v.calendar.google.com", "reload", "save"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        make(c.state);
+        window->connectButton()->setObjectName(QStringLiteral("connect"));
+        window->cancelButton()->setObjectName(QStringLiteral("cancel"));
+        window->reloadButton()->setObjectName(QStringLiteral("reload"));
+        window->saveButton()->setObjectName(QStringLiteral("save"));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QStringList visited;
+        for (int i = 0; i < c.stops.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
+                            Qt::Key_Tab);
+            visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                       : QString());
+        }
+        // The chain is a ring: where it starts depends on the first focus, the order does not.
+        const qsizetype first = visited.indexOf(c.stops.first());
+        ASSERT_NE(first, -1) << visited.join(u',').toStdString();
+        EXPECT_EQ(visited.mid(first) + visited.first(first), c.stops);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+// At the desktop's font size, in every language: no button or box text is cut off. A text too wide
+// for its button is shortened with an ellipsis and kept whole in the tooltip and accessible name.
+TEST_F(WindowTest, TextsFitInEveryLanguageAtDesktopFontSizes) {
+    const QFont original = QApplication::font();
+    QList<GoogleCalendarEntry> calendars = account;
+    calendars.append(calendar(QStringLiteral("long"), QString(60, u'W') + QStringLiteral(" & more")));
+    for (const qreal points : {10.0, 11.0, 13.0}) {
+        QFont font = original;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        for (const char* code : {"pl", "en", "de", "fr"}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 pt").arg(code).arg(points).toStdString());
+            language = QString::fromLatin1(code);
+            for (const State state : {State::disconnected, State::connected}) {
+                make(state, calendars);
+                QList<QAbstractButton*> buttons{window->connectButton(), window->cancelButton(),
+                                                window->reloadButton(), window->saveButton()};
+                for (QCheckBox* box : window->boxes())
+                    buttons.append(box);
+                for (QAbstractButton* button : buttons) {
+                    EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+                    EXPECT_FALSE(button->accessibleName().isEmpty());
+                    EXPECT_EQ(button->toolTip().isEmpty(), !button->text().contains(u'…'));
+                }
+            }
+            EXPECT_FALSE(window->list()->accessibleName().isEmpty());
+        }
+    }
+    // The long title is elided, and read out and shown whole.
+    QCheckBox* longTitle = window->boxes().last();
+    EXPECT_TRUE(longTitle->text().endsWith(u'…'));
+    EXPECT_EQ(longTitle->toolTip(), QString(60, u'W') + QStringLiteral(" & more"));
+    EXPECT_EQ(longTitle->accessibleName(), longTitle->toolTip());
+    QApplication::setFont(original);
 }
 
 // Renders the window in three states; with PALLIMAR_SCREENSHOTS set to a folder, keeps the pictures.

@@ -1,5 +1,6 @@
 #include "ui/MenuBarIcon.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -73,6 +74,33 @@ TEST(MenuBarIcon, SymbolicSvgMatchesTheDrawing) {
         // Edge pixels may differ by anti-aliasing; shapes may not.
         EXPECT_LT(double(total) / (drawn.width() * drawn.height()), 4.0) << scale;
         EXPECT_LT(worst, 128) << scale;
+    }
+}
+
+// Run from a build tree the panel gets pictures it does not recolour: drawn at the panel's sizes
+// rather than scaled, and readable on a light and on a dark panel.
+TEST(MenuBarIcon, BuildTreeIconIsSharpAndReadsOnLightAndDarkPanels) {
+    QFile file(QStringLiteral(PALLIMAR_DATA_DIR "/icons/tray-symbolic.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QIcon icon = haloIcon(file.readAll());
+    for (const int size : {16, 22}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage glyph = icon.pixmap(size).toImage();
+        ASSERT_EQ(glyph.size(), QSize(size, size));
+        for (const QColor panel : {QColor(Qt::white), QColor(0x2b, 0x2b, 0x2b)}) {
+            QImage onPanel(glyph.size(), QImage::Format_RGB32);
+            onPanel.fill(panel);
+            QPainter painter(&onPanel);
+            painter.drawImage(0, 0, glyph);
+            painter.end();
+            // Pixels that stand out clearly from the panel: a good part of the glyph.
+            int contrasting = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    contrasting += std::abs(qGray(onPanel.pixel(x, y)) - qGray(panel.rgb())) > 96;
+            EXPECT_GT(contrasting, size * size / 6) << panel.name().toStdString();
+        }
     }
 }
 

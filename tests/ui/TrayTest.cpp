@@ -2,10 +2,17 @@
 
 #include "app/AppFixture.h"
 #include "system/LoginItem.h"
+#include "ui/Alerts.h"
+#include "ui/PallimarWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 
 namespace pallimar {
@@ -34,6 +41,8 @@ protected:
         tray->dialogs.moveAlert = [this](const QString& language) { moveAlerts.append(language); };
         tray->dialogs.temporaryLocation = [this] { return temporary; };
         tray->dialogs.quit = [this] { ++quits; };
+        tray->dialogs.raise = [this](const QString& name) { raised.append(name); };
+        tray->trayProbes = {[this] { return statusNotifierHost; }, [this] { return xembedTray; }};
         tray->install();
         app->launch();
         scheduler.advance(5s);
@@ -74,9 +83,15 @@ protected:
         return list;
     }
 
+    // The window's control of `id`, as its kind.
+    template <typename Widget> Widget* control(TrayEntry::Id id) const {
+        return qobject_cast<Widget*>(tray->window()->control(id));
+    }
+
     std::unique_ptr<Tray> tray;
     std::optional<QString> editorAnswer;
-    QStringList editorOpenedWith, detailsShown, moveAlerts;
+    bool statusNotifierHost = true, xembedTray = false;
+    QStringList editorOpenedWith, detailsShown, moveAlerts, raised;
     int questions = 0, quits = 0;
     bool answerYes = false, temporary = false;
 };
@@ -271,6 +286,166 @@ TEST_F(TrayTest, QuitEndsTheProgram) {
     store.setBoolean(QStringLiteral("loginAsked"), true);
     launchTray();
     choose(QStringLiteral("Quit until next login"));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(TrayTest, ExclusiveChoicesAreRadioItems) {
+    launchTray();
+    for (const char* submenu :
+         {"Fourth column", "Color palette", "Appearance", "Day highlight", "Language"}) {
+        for (const QAction* item : action(QString::fromLatin1(submenu))->menu()->actions()) {
+            ASSERT_NE(item->actionGroup(), nullptr) << submenu;
+            EXPECT_TRUE(item->actionGroup()->isExclusive()) << submenu;
+        }
+    }
+    EXPECT_EQ(action(QStringLiteral("Grain"))->actionGroup(), nullptr);
+}
+
+TEST_F(TrayTest, ASecondClickRaisesTheOpenDialogInsteadOfStackingAnother) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    renderer.failWhen = [](const WallpaperRequest&) {
+        return std::optional(AppError{QStringLiteral("Renderer"), 1, QStringLiteral("Drawing failed")});
+    };
+    launchTray();
+    // While a dialog runs, the panel still delivers clicks on the menu.
+    tray->dialogs.editCustomText = [this](const QString& text, const QString&) {
+        editorOpenedWith.append(text);
+        choose(QStringLiteral("Custom text…"));
+        return std::optional(QStringLiteral("front"));
+    };
+    tray->dialogs.details = [this](const std::optional<QString>&, const QString&) {
+        detailsShown.append(QStringLiteral("shown"));
+        choose(QStringLiteral("Error — retry within 5 minutes"));
+    };
+    choose(QStringLiteral("Custom text…"));
+    choose(QStringLiteral("Error — retry within 5 minutes"));
+    EXPECT_EQ(editorOpenedWith.size(), 1);
+    EXPECT_EQ(detailsShown.size(), 1);
+    EXPECT_EQ(raised, (QStringList{customTextEditorName, errorDetailsName}));
+    EXPECT_EQ(store.text(QStringLiteral("customText")), QStringLiteral("front"));
+    // Once closed, the next click opens it again.
+    choose(QStringLiteral("Custom text…"));
+    EXPECT_EQ(editorOpenedWith.size(), 2);
+}
+
+TEST_F(TrayTest, TheItemAppearsWhenATrayDoesAndTheWindowWhenNoneDoes) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    statusNotifierHost = false;
+    launchTray(); // 5 s after the start
+    EXPECT_EQ(tray->status(), nullptr);
+    EXPECT_EQ(tray->window(), nullptr);
+
+    scheduler.advance(Tray::windowWithoutTrayAfter - 5s);
+    ASSERT_NE(tray->window(), nullptr);
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_FALSE(tray->window()->noTrayNotice()->isHidden());
+    EXPECT_EQ(
+        tray->window()->noTrayNotice()->text(),
+        QStringLiteral("No tray was found, so the settings are in this window. On GNOME, add an extension "
+                       "that shows tray icons."));
+
+    // A panel that starts later gets the item within seconds; the open window stays.
+    statusNotifierHost = true;
+    scheduler.advance(TrayHost::pollInterval);
+    ASSERT_NE(tray->status(), nullptr);
+    EXPECT_EQ(tray->status()->contextMenu(), tray->currentMenu());
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_TRUE(tray->window()->noTrayNotice()->isHidden());
+}
+
+TEST_F(TrayTest, TheWindowStaysClosedWithATrayOrWhenTheUserSaidSo) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    scheduler.advance(30s);
+    EXPECT_NE(tray->status(), nullptr);
+    EXPECT_EQ(tray->window(), nullptr);
+
+    // Someone without a tray on purpose: no window at the start, but a second launch still shows it.
+    tray.reset();
+    app.reset();
+    store.setBoolean(Tray::skipWindowKey, true);
+    statusNotifierHost = false;
+    launchTray();
+    scheduler.advance(30s);
+    EXPECT_EQ(tray->window(), nullptr);
+    app->hooks.showWindow();
+    ASSERT_NE(tray->window(), nullptr);
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_TRUE(tray->window()->skipAtStartBox()->isChecked());
+    tray->window()->skipAtStartBox()->click();
+    EXPECT_EQ(store.boolean(Tray::skipWindowKey), false);
+}
+
+TEST_F(TrayTest, AnXEmbedTrayCountsOnlyWhenNoStatusNotifierHostFollows) {
+    const struct {
+        const char* name;
+        QList<bool> statusNotifier; // per look: at the start, then every poll
+        QList<bool> xembed;
+        std::optional<TrayHost::Kind> found;
+        int looks;
+    } cases[] = {
+        {"a host at the start", {true}, {false}, TrayHost::Kind::statusNotifier, 1},
+        {"a panel offering both", {false, true}, {true, true}, TrayHost::Kind::statusNotifier, 2},
+        {"XEmbed only", {false, false}, {true, true}, TrayHost::Kind::xembed, 2},
+        {"nothing yet", {false, false, false}, {false, true, false}, std::nullopt, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int look = 0;
+        TrayHost host(scheduler, {[&] { return c.statusNotifier.value(look++); },
+                                  [&] { return c.xembed.value(look - 1); }});
+        std::optional<TrayHost::Kind> found;
+        QObject::connect(&host, &TrayHost::available, [&](TrayHost::Kind kind) { found = kind; });
+        host.start();
+        scheduler.advance(TrayHost::pollInterval * (c.looks - 1));
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(look, c.looks);
+    }
+}
+
+TEST_F(TrayTest, TheWindowOffersTheMenusChoicesAndActsThroughThem) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    tray->showWindow();
+    PallimarWindow* window = tray->window();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pallimar"));
+    EXPECT_TRUE(window->noTrayNotice()->isHidden());
+    EXPECT_TRUE(window->control(TrayEntry::Id::error)->isHidden());
+
+    // Every entry of the menu but its heading, under the menu's title.
+    for (const TrayEntry& entry : tray->entries()) {
+        if (entry.id == TrayEntry::Id::heading)
+            continue;
+        ASSERT_NE(window->control(entry.id), nullptr) << entry.title.toStdString();
+        EXPECT_EQ(window->control(entry.id)->accessibleName(), entry.title);
+    }
+    auto* palette = control<QComboBox>(TrayEntry::Id::palette);
+    ASSERT_EQ(palette->count(), 13);
+    EXPECT_EQ(palette->currentData(), QStringLiteral("seasonal"));
+    EXPECT_EQ(palette->itemText(0), QStringLiteral("12 moods of the year"));
+
+    // A choice and a toggle: stored, drawn, and shown by the menu too.
+    const qsizetype renders = renderer.requests.size();
+    const int ocean = palette->findData(QStringLiteral("ocean"));
+    palette->setCurrentIndex(ocean);
+    emit palette->activated(ocean);
+    EXPECT_EQ(store.text(QStringLiteral("palette")), QStringLiteral("ocean"));
+    EXPECT_GT(renderer.requests.size(), renders);
+    EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"ocean"});
+    control<QCheckBox>(TrayEntry::Id::gradient)->click();
+    EXPECT_EQ(store.boolean(QStringLiteral("gradient")), false);
+    EXPECT_FALSE(action(QStringLiteral("Strong gradient"))->isChecked());
+
+    // A change made in the menu shows in the window, in the new language.
+    choose(QStringLiteral("Deutsch"));
+    EXPECT_EQ(control<QCheckBox>(TrayEntry::Id::grain)->text(), QStringLiteral("Körnung"));
+    EXPECT_EQ(control<QComboBox>(TrayEntry::Id::language)->currentData(), QStringLiteral("de"));
+    EXPECT_EQ(control<QComboBox>(TrayEntry::Id::palette)->currentData(), QStringLiteral("ocean"));
+    EXPECT_EQ(window->skipAtStartBox()->text(), QStringLiteral("Beim Start nicht öffnen"));
+
+    control<QPushButton>(TrayEntry::Id::customText)->click();
+    EXPECT_EQ(editorOpenedWith, QStringList{"|de"});
+    control<QPushButton>(TrayEntry::Id::quit)->click();
     EXPECT_EQ(quits, 1);
 }
 

@@ -1,0 +1,13 @@
+#include "app/TrayModule.h"
+#include "app/TrayProgram.h"
+#include "ui/GoogleCalendarFeature.h"
+#include "ui/Tray.h"
+
+extern "C" __attribute__((visibility("default"))) int pallimar_run_tray(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(pallimar_run_tray), pallimar::TrayModuleEntry>);
+    return pallimar::runTrayProgram(argc, argv, [](pallimar::App& app, pallimar::SettingsStore& store) {
+        std::unique_ptr<pallimar::Tray> tray = pallimar::Tray::forThisProgram(app, store);
+        pallimar::GoogleCalendarFeature::forThisProgram(app, *tray, store);
+        return tray;
+    });
+}

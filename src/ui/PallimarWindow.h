@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/Tray.h"
+
+#include <QDialog>
+#include <QMap>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace pallimar {
+
+class SettingsStore;
+
+// The window that offers everything the tray menu offers, for desktops without a tray and for
+// whoever starts the program a second time. Its controls carry the menu's texts and act through the
+// same operations; `refresh` redraws them from the tray's entries. Closing only hides it.
+class PallimarWindow : public QDialog {
+    Q_OBJECT
+public:
+    PallimarWindow(Tray& tray, SettingsStore& store, QWidget* parent = nullptr);
+
+    void refresh();
+    // Shows the window, centred the first time, and brings it to the front.
+    void present();
+    // The line that says there is no tray and what to do about it.
+    void setNoTrayNoticeVisible(bool visible);
+
+    QLabel* noTrayNotice() const { return notice_; }
+    QCheckBox* skipAtStartBox() const { return skipAtStart_; }
+    // The control of one menu entry: a push button, a check box or a combo box.
+    QWidget* control(TrayEntry::Id id) const { return controls_.value(id); }
+
+private:
+    QWidget* makeControl(TrayEntry::Id id, TrayEntry::Kind kind);
+    void refreshControl(const TrayEntry& entry);
+
+    Tray& tray_;
+    SettingsStore& store_;
+    QLabel* notice_;
+    QLabel* errorText_;
+    QCheckBox* skipAtStart_;
+    QMap<TrayEntry::Id, QWidget*> controls_;
+    QMap<TrayEntry::Id, QLabel*> labels_;
+    bool placed_ = false;
+};
+
+} // namespace pallimar
