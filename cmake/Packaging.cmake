@@ -24,11 +24,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_STRIP_FILES ON)
-# Linked libraries are found by dpkg-shlibdeps. What the program only loads at run time is listed by
-# hand: the Qt platform plugins (xcb, wayland), the SVG icon engine for the themed tray icon, the
-# Secret Service client behind the keyring, and the wallpaper's font.
+# Linked libraries are found by dpkg-shlibdeps; libqt6gui6 among them carries Qt's X11 platform plugin.
+# What the program only loads at run time is listed by hand: Qt's Wayland platform plugin, the SVG icon
+# engine for the themed tray icon, the Secret Service client behind the keyring, and the wallpaper's font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6, libsecret-1-0, fonts-inter")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, libqt6svg6, libsecret-1-0, fonts-inter")
 # swaybg draws the wallpaper on layer-shell compositors without a wallpaper of their own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, swaybg")
 include(CPack)

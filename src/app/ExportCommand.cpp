@@ -9,10 +9,12 @@
 #include "l10n/Translation.h"
 #include "render/FontSetup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cerrno>
@@ -145,8 +147,16 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
     // Fonts and painting need a GUI application, but an export shows nothing: it runs the same with or
     // without a display. Qt sees only the program name, so no argument is taken for one of its options.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt looks into the runtime folder while it starts and, where there is none (root, su, cron), makes
+    // /tmp/runtime-$USER that stays behind. The export needs none: Qt gets a temporary one that goes
+    // away with the export.
+    std::optional<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime.emplace(QDir::tempPath() + QStringLiteral("/pallimar-runtime-XXXXXX"));
+        qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+    }
     // Standard error carries only the export's own messages, so scripts can rely on it; Qt's notes about
-    // the session (such as a missing XDG_RUNTIME_DIR) are not the user's concern here.
+    // the session are not the user's concern here.
     static QtMessageHandler qtHandler = nullptr;
     qtHandler =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {

@@ -4,6 +4,7 @@
 #include "app/Folders.h"
 #include "app/RunningCopy.h"
 #include "app/SingleInstance.h"
+#include "app/linux/DisplayCheck.h"
 #include "app/linux/LinuxDesktopPictures.h"
 #include "app/linux/LinuxSystemEvents.h"
 #include "app/linux/QtScreenSource.h"
@@ -20,12 +21,9 @@
 namespace pallimar {
 
 int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
-    // Without a display Qt aborts with a message about platform plugins; say what is really missing.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        QTextStream(stderr)
-            << "pallimar: no desktop session to run in (DISPLAY and WAYLAND_DISPLAY are unset); "
-               "--export renders a wallpaper without one, see --help\n";
+    // Where Qt cannot start, it aborts with advice about reinstalling; say what is really wrong instead.
+    if (const std::optional<QString> problem = displayProblem()) {
+        QTextStream(stderr) << *problem << '\n';
         return 2;
     }
     QApplication application(argc, argv);

@@ -17,6 +17,10 @@ QString writePicture(const QString& folder, const QString& name, QRgb colour) {
 
 } // namespace
 
+// A test program joins the contracts its session can keep: one screen, two, or both.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DesktopPicturesContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TwoScreenDesktopPicturesContract);
+
 std::string backendName(const testing::TestParamInfo<DesktopPicturesBackend>& info) {
     return info.param.name;
 }
@@ -58,10 +62,11 @@ TEST_P(DesktopPicturesContract, ReadingGivesBackTheFileJustSet) {
 }
 
 // Each screen keeps its own picture.
-TEST_P(DesktopPicturesContract, EveryScreenKeepsItsOwnPicture) {
+TEST_P(TwoScreenDesktopPicturesContract, EveryScreenKeepsItsOwnPicture) {
     DesktopPicturesSubject subject = GetParam().make();
-    if (!subject.setsSucceed || subject.screens.size() < 2)
-        GTEST_SKIP() << "needs a backend that sets pictures on two screens";
+    ASSERT_TRUE(subject.pictures);
+    ASSERT_TRUE(subject.setsSucceed);
+    ASSERT_GE(subject.screens.size(), 2);
     DesktopPictures& pictures = *subject.pictures;
     QStringList files;
     for (qsizetype i = 0; i < subject.screens.size(); ++i) {

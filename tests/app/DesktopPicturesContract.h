@@ -26,7 +26,9 @@ struct DesktopPicturesSubject {
 // `using pallimar::contract::DesktopPicturesContract;`, with
 //   INSTANTIATE_TEST_SUITE_P(Name, DesktopPicturesContract, testing::Values(DesktopPicturesBackend{...}),
 //                            pallimar::contract::backendName);
-// and by linking the object library pallimar_desktop_pictures_contract.
+// and by linking the object library pallimar_desktop_pictures_contract. A subject with two or more
+// screens that all take pictures joins TwoScreenDesktopPicturesContract the same way, or both at once
+// with INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Name, testing::Values(...)).
 struct DesktopPicturesBackend {
     std::string name;
     std::function<DesktopPicturesSubject()> make;
@@ -39,5 +41,13 @@ inline void PrintTo(const DesktopPicturesBackend& backend, std::ostream* out) {
 std::string backendName(const testing::TestParamInfo<DesktopPicturesBackend>& info);
 
 class DesktopPicturesContract : public testing::TestWithParam<DesktopPicturesBackend> {};
+class TwoScreenDesktopPicturesContract : public testing::TestWithParam<DesktopPicturesBackend> {};
 
 } // namespace pallimar::contract
+
+// Both contracts with the same backends; needs both `using` declarations (the suite names are pasted).
+#define INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(prefix, ...)                                                  \
+    INSTANTIATE_TEST_SUITE_P(prefix, DesktopPicturesContract, __VA_ARGS__,                                   \
+                             ::pallimar::contract::backendName);                                             \
+    INSTANTIATE_TEST_SUITE_P(prefix, TwoScreenDesktopPicturesContract, __VA_ARGS__,                          \
+                             ::pallimar::contract::backendName)

@@ -12,6 +12,7 @@ namespace {
 using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
+using contract::TwoScreenDesktopPicturesContract;
 using fakes::makeScreen;
 
 DesktopPicturesSubject subjectWith(std::unique_ptr<DesktopPictures> pictures, bool setsSucceed) {
@@ -23,16 +24,17 @@ DesktopPicturesSubject subjectWith(std::unique_ptr<DesktopPictures> pictures, bo
                                   folder};
 }
 
+const DesktopPicturesBackend fake{
+    "Fake", [] { return subjectWith(std::make_unique<fakes::FakeDesktopPictures>(), true); }};
+
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Local, testing::Values(fake));
+
+// It takes no picture on any screen, so it has only the one-screen half of the contract to keep.
 INSTANTIATE_TEST_SUITE_P(
-    Local, DesktopPicturesContract,
-    testing::Values(
-        DesktopPicturesBackend{
-            "Fake", [] { return subjectWith(std::make_unique<fakes::FakeDesktopPictures>(), true); }},
-        DesktopPicturesBackend{"NoDesktop",
-                               [] {
-                                   return subjectWith(
-                                       std::make_unique<NoDesktopPictures>(QStringLiteral("Foo:Bar")), false);
-                               }}),
+    NoDesktop, DesktopPicturesContract,
+    testing::Values(DesktopPicturesBackend{
+        "NoDesktop",
+        [] { return subjectWith(std::make_unique<NoDesktopPictures>(QStringLiteral("Foo:Bar")), false); }}),
     contract::backendName);
 
 TEST(NoDesktopPictures, NamesTheDesktopItFound) {

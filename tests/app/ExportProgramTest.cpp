@@ -24,8 +24,8 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
     QProcess process;
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "LANGUAGE",
+                             "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), language);
     for (const QString& variable : extraEnvironment)
@@ -45,14 +45,20 @@ Exit runPallimar(const QStringList& arguments, const QString& language = QString
 
 } // namespace
 
+// As root or from su, without a runtime folder: nothing is left in the temporary folder.
 TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
     fakes::TempHome home;
     const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
-    const Exit exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out});
+    const QDir temporary(QDir(home.path()).filePath(QStringLiteral("tmp")));
+    ASSERT_TRUE(temporary.mkpath(QStringLiteral(".")));
+    const Exit exit =
+        runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out},
+                    QStringLiteral("en_US.UTF-8"), {QStringLiteral("TMPDIR=") + temporary.path()});
     EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
     EXPECT_EQ(exit.errors, "");
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(2560, 1600));
+    EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // The export is the renderer alone: the libraries only the tray program needs (widgets, network, the
@@ -110,7 +116,7 @@ TEST(ExportProgram, InvalidDateSpeaksTheResolvedLanguageAndExitsWithOne) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
-// Without a display the tray program cannot start: a clear message and status 2, never Qt's abort.
+// Without a display the tray program cannot start: one clear line and status 2, never Qt's abort.
 TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
     fakes::TempHome home;
     Exit exit = runPallimar({QStringLiteral("--help")});
@@ -118,6 +124,26 @@ TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
     exit = runPallimar({});
     EXPECT_EQ(exit.status, 2);
     EXPECT_TRUE(exit.errors.startsWith("pallimar: no desktop session")) << exit.errors.toStdString();
+
+    // A display that is named but not there: no X server listens on it, no compositor on the socket.
+    int number = 4000;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    const QString display = QStringLiteral(":%1").arg(number);
+    QStringList session{QStringLiteral("DISPLAY=") + display};
+    exit = runPallimar({}, QStringLiteral("en_US.UTF-8"), session);
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(exit.errors,
+              "pallimar: cannot start in this desktop session: cannot open the X display " + display + '\n');
+
+    session << QStringLiteral("WAYLAND_DISPLAY=wayland-none")
+            << QStringLiteral("XDG_RUNTIME_DIR=") + home.path();
+    exit = runPallimar({}, QStringLiteral("en_US.UTF-8"), session);
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(exit.errors,
+              "pallimar: cannot start in this desktop session: cannot connect to the Wayland display "
+              "wayland-none; cannot open the X display " +
+                  display + '\n');
     EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
 }
 

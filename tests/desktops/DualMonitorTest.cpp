@@ -1,4 +1,5 @@
 #include "DesktopTesting.h"
+#include "XfceBackend.h"
 
 #include "app/linux/LinuxSystemEvents.h"
 #include "app/linux/QtScreenSource.h"
@@ -38,8 +39,6 @@ bool xrandr(const QStringList& arguments) {
 }
 
 TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
-    if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SKIP"))
-        GTEST_SKIP() << "PALLIMAR_TEST_SKIP: " << qEnvironmentVariable("PALLIMAR_TEST_SKIP").toStdString();
     QtScreenSource source;
     XfceDesktopPictures desktop(QDBusConnection::sessionBus(), source, x11Workspaces);
     const QList<Screen> screens = source.screens();
@@ -89,6 +88,25 @@ TEST(DualMonitorTest, EachMonitorShowsItsOwnPictureAndANewMonitorGetsOne) {
     EXPECT_TRUE(waitUntil([&] { return source.screens().isEmpty(); }));
     EXPECT_FALSE(QGuiApplication::screens().isEmpty());
 }
+
+using contract::DesktopPicturesContract;
+using contract::TwoScreenDesktopPicturesContract;
+
+// The contract on both monitors, switched back on after the test above turned them off.
+contract::DesktopPicturesBackend onBothMonitors() {
+    return {"Xfce", [] {
+                EXPECT_TRUE(
+                    xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--mode"),
+                            QStringLiteral("1280x1024"), QStringLiteral("--pos"), QStringLiteral("0x0"),
+                            QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--mode"),
+                            QStringLiteral("1024x768"), QStringLiteral("--pos"), QStringLiteral("1280x0")}));
+                EXPECT_TRUE(xrandr({QStringLiteral("-q")}));
+                EXPECT_TRUE(waitUntil([] { return QtScreenSource().screens().size() == 2; }));
+                return contract::xfceBackend().make();
+            }};
+}
+
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Live, testing::Values(onBothMonitors()));
 
 } // namespace
 } // namespace pallimar

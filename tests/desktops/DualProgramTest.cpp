@@ -22,8 +22,6 @@ bool xrandr(const QStringList& arguments) {
 }
 
 TEST(DualProgramTest, EveryMonitorShowsItsOwnWallpaperAndANewOneGetsOne) {
-    if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SKIP"))
-        GTEST_SKIP() << "PALLIMAR_TEST_SKIP: " << qEnvironmentVariable("PALLIMAR_TEST_SKIP").toStdString();
     RunningProgram program(QStringLiteral("dual"));
     ASSERT_TRUE(waitUntil(
         [&] {

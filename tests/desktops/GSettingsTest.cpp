@@ -171,6 +171,7 @@ TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {
 using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
+using contract::TwoScreenDesktopPicturesContract;
 
 DesktopPicturesBackend spanning(const char* name, Flavour flavour) {
     return {
@@ -189,11 +190,9 @@ DesktopPicturesBackend spanning(const char* name, Flavour flavour) {
         }};
 }
 
-INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
-                         testing::Values(spanning("Gnome", Flavour::Gnome),
-                                         spanning("Cinnamon", Flavour::Cinnamon),
-                                         spanning("Mate", Flavour::Mate)),
-                         contract::backendName);
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Live, testing::Values(spanning("Gnome", Flavour::Gnome),
+                                                             spanning("Cinnamon", Flavour::Cinnamon),
+                                                             spanning("Mate", Flavour::Mate)));
 
 } // namespace
 } // namespace pallimar

@@ -225,6 +225,7 @@ TEST(KdeWithoutPlasmaTest, FailsWithTheBusError) {
 using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
+using contract::TwoScreenDesktopPicturesContract;
 
 template <typename Shell> DesktopPicturesBackend plasma(const char* name) {
     return {name, [] {
@@ -243,10 +244,8 @@ template <typename Shell> DesktopPicturesBackend plasma(const char* name) {
             }};
 }
 
-INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
-                         testing::Values(plasma<FakePlasmaShell>("Plasma5"),
-                                         plasma<FakePlasma6Shell>("Plasma6")),
-                         contract::backendName);
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(Fake, testing::Values(plasma<FakePlasmaShell>("Plasma5"),
+                                                             plasma<FakePlasma6Shell>("Plasma6")));
 
 } // namespace
 } // namespace pallimar

@@ -90,21 +90,20 @@ TEST_F(SwayTest, FailuresAndUnsafePathsAreErrors) {
 using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
+using contract::TwoScreenDesktopPicturesContract;
 
-INSTANTIATE_TEST_SUITE_P(Fake, DesktopPicturesContract,
-                         testing::Values(DesktopPicturesBackend{
-                             "Sway",
-                             [] {
-                                 auto dir = std::make_shared<QTemporaryDir>();
-                                 return DesktopPicturesSubject{
-                                     std::make_unique<SwayDesktopPictures>(writeFakeSwaymsg(*dir)),
-                                     {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
-                                      fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1920, 1080, 1, 1600)},
-                                     dir->path(),
-                                     true,
-                                     dir};
-                             }}),
-                         contract::backendName);
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(
+    Fake, testing::Values(DesktopPicturesBackend{
+              "Sway", [] {
+                  auto dir = std::make_shared<QTemporaryDir>();
+                  return DesktopPicturesSubject{
+                      std::make_unique<SwayDesktopPictures>(writeFakeSwaymsg(*dir)),
+                      {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000),
+                       fakes::makeScreen(QStringLiteral("HDMI-A-1"), 1920, 1080, 1, 1600)},
+                      dir->path(),
+                      true,
+                      dir};
+              }}));
 
 } // namespace
 } // namespace pallimar

@@ -87,25 +87,22 @@ TEST(X11RootTest, EachMonitorShowsItsPictureAtItsPlace) {
 using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
 using contract::DesktopPicturesSubject;
+using contract::TwoScreenDesktopPicturesContract;
 
-INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
-                         testing::Values(DesktopPicturesBackend{
-                             "X11Root",
-                             [] {
-                                 struct Environment {
-                                     QTemporaryDir folder;
-                                     fakes::FakeScreenSource screens;
-                                 };
-                                 auto environment = std::make_shared<Environment>();
-                                 environment->screens.list = {
-                                     fakes::makeScreen(QStringLiteral("DP-1"), 800, 1000),
-                                     fakes::makeScreen(QStringLiteral("DP-2"), 800, 600, 1, 800)};
-                                 return DesktopPicturesSubject{
-                                     std::make_unique<X11RootDesktopPictures>(environment->screens),
-                                     environment->screens.list, environment->folder.path(), true,
-                                     environment};
-                             }}),
-                         contract::backendName);
+INSTANTIATE_DESKTOP_PICTURES_CONTRACTS(
+    Live, testing::Values(DesktopPicturesBackend{
+              "X11Root", [] {
+                  struct Environment {
+                      QTemporaryDir folder;
+                      fakes::FakeScreenSource screens;
+                  };
+                  auto environment = std::make_shared<Environment>();
+                  environment->screens.list = {fakes::makeScreen(QStringLiteral("DP-1"), 800, 1000),
+                                               fakes::makeScreen(QStringLiteral("DP-2"), 800, 600, 1, 800)};
+                  return DesktopPicturesSubject{
+                      std::make_unique<X11RootDesktopPictures>(environment->screens),
+                      environment->screens.list, environment->folder.path(), true, environment};
+              }}));
 
 } // namespace
 } // namespace pallimar

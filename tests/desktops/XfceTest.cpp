@@ -1,5 +1,5 @@
-#include "DesktopPicturesContract.h"
 #include "DesktopTesting.h"
+#include "XfceBackend.h"
 
 #include "app/linux/LinuxSystemEvents.h"
 #include "app/linux/QtScreenSource.h"
@@ -149,25 +149,10 @@ TEST_F(XfceTest, AMonitorWithoutOutputNameIsRefused) {
     EXPECT_FALSE(desktop.picture(unnamed));
 }
 
-using contract::DesktopPicturesBackend;
 using contract::DesktopPicturesContract;
-using contract::DesktopPicturesSubject;
 
-INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract,
-                         testing::Values(DesktopPicturesBackend{
-                             "Xfce",
-                             [] {
-                                 struct Environment {
-                                     QTemporaryDir folder;
-                                     QtScreenSource screens;
-                                 };
-                                 auto environment = std::make_shared<Environment>();
-                                 return DesktopPicturesSubject{
-                                     std::make_unique<XfceDesktopPictures>(
-                                         QDBusConnection::sessionBus(), environment->screens, x11Workspaces),
-                                     environment->screens.screens(), environment->folder.path(), true,
-                                     environment};
-                             }}),
+// One monitor here; the two-screen half of the contract runs in the two-monitor session.
+INSTANTIATE_TEST_SUITE_P(Live, DesktopPicturesContract, testing::Values(contract::xfceBackend()),
                          contract::backendName);
 
 } // namespace

@@ -89,8 +89,6 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> installed;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SKIP"))
-            GTEST_SKIP() << qPrintable(qEnvironmentVariable("PALLIMAR_TEST_SKIP"));
         ASSERT_TRUE(bus.isConnected());
     }
 
