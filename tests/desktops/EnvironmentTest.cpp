@@ -127,17 +127,19 @@ TEST(QtScreenTest, KeepsMonitorsAndDropsStandIns) {
     } standIns[] = {{":0.0", ":0"}, {":1.0", ":1.0"}, {"localhost:10.0", "localhost:10.0"}};
     for (const auto& standIn : standIns) {
         const QtScreenFacts facts{standIn.name, QRect(0, 0, 1920, 1080), 1, "", ""};
-        const QList<Screen> beside = screensFromQt({facts, dell}, standIn.display);
+        const QList<Screen> beside = screensFromQt({facts, dell}, standIn.display, true);
         ASSERT_EQ(beside.size(), 1) << standIn.name.toStdString();
         EXPECT_EQ(beside[0].displayNumber, QStringLiteral("DP-1"));
-        // Alone, it is the screen of a server without RandR outputs (Xnest, some VNC servers).
-        const QList<Screen> alone = screensFromQt({facts}, standIn.display);
+        // Alone, it is the screen of a server without RandR outputs (Xnest, some VNC servers)...
+        const QList<Screen> alone = screensFromQt({facts}, standIn.display, false);
         ASSERT_EQ(alone.size(), 1) << standIn.name.toStdString();
         EXPECT_EQ(alone[0].frame, QRectF(0, 0, 1920, 1080));
+        // ...but no monitor where the server has outputs and all of them are off.
+        EXPECT_TRUE(screensFromQt({facts}, standIn.display, true).isEmpty()) << standIn.name.toStdString();
     }
 
     // Off X11 such a name is just a name; a monitor without one falls back to name and frame.
-    EXPECT_EQ(screensFromQt({{":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, dell}, "").size(), 2);
+    EXPECT_EQ(screensFromQt({{":0.0", QRect(0, 0, 1920, 1080), 1, "", ""}, dell}, "", false).size(), 2);
     const auto unnamed = screenFromQt({"", QRect(0, 0, 1280, 800), 2, "BOE", "0x0bca"});
     ASSERT_TRUE(unnamed);
     EXPECT_FALSE(unnamed->displayNumber);

@@ -71,7 +71,9 @@ RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
     QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write("{\"loginAsked\": true}\n");
+        // Asked about login already, and like someone without a tray on purpose: no window covers
+        // the desktop these tests look at.
+        settings.write("{\"loginAsked\": true, \"skipWindowWithoutTray\": true}\n");
     settings.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -74,16 +74,16 @@ bool copyTree(const QString& from, const QString& to) {
 class TrayPanel : public testing::Test {
 protected:
     // The program refuses to run from /tmp, where build trees of throw-away clones often live, so it
-    // runs from a copy of its bin/ and share/ folders in /var/tmp.
+    // runs from a copy of its bin/, lib/ and share/ folders in /var/tmp.
     static void SetUpTestSuite() {
         installed = std::make_unique<QTemporaryDir>(QStringLiteral("/var/tmp/pallimar-e2e-XXXXXX"));
         const QDir build = QFileInfo(QStringLiteral(PALLIMAR_PROGRAM)).dir();
         const QDir copy(installed->path());
         ASSERT_TRUE(copyTree(build.filePath(QStringLiteral("pallimar")),
                              copy.filePath(QStringLiteral("bin/pallimar"))));
-        // Its resources and icons, as an installed tree has them.
-        ASSERT_TRUE(
-            copyTree(build.filePath(QStringLiteral("../share")), copy.filePath(QStringLiteral("share"))));
+        // Its tray module, resources and icons, as an installed tree has them.
+        for (const QString& folder : {QStringLiteral("lib"), QStringLiteral("share")})
+            ASSERT_TRUE(copyTree(build.filePath(QStringLiteral("../") + folder), copy.filePath(folder)));
     }
     static void TearDownTestSuite() { installed.reset(); }
     static inline std::unique_ptr<QTemporaryDir> installed;

@@ -1,5 +1,7 @@
 #include "app/linux/QtScreenSource.h"
 
+#include "app/linux/X11Root.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -39,23 +41,26 @@ std::optional<Screen> screenFromQt(const QtScreenFacts& facts) {
     return screen;
 }
 
-QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display) {
+QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display,
+                            bool serverReportsOutputs) {
     QList<Screen> outputs;
     QList<Screen> standIns;
     for (const QtScreenFacts& one : facts)
         if (auto screen = screenFromQt(one))
             (isX11Placeholder(one.outputName, x11Display) ? standIns : outputs).append(*screen);
-    return outputs.isEmpty() ? standIns : outputs;
+    return outputs.isEmpty() && !serverReportsOutputs ? standIns : outputs;
 }
 
 QList<Screen> QtScreenSource::screens() const {
-    const QString display =
-        QGuiApplication::platformName() == QLatin1String("xcb") ? qEnvironmentVariable("DISPLAY") : QString();
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QString display = x11 ? qEnvironmentVariable("DISPLAY") : QString();
+    if (x11 && !serverReportsOutputs_)
+        serverReportsOutputs_ = x11::serverReportsOutputs();
     QList<QtScreenFacts> facts;
     for (const QScreen* qscreen : QGuiApplication::screens())
         facts.append({qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
                       qscreen->manufacturer(), qscreen->model()});
-    QList<Screen> screens = screensFromQt(facts, display);
+    QList<Screen> screens = screensFromQt(facts, display, x11 && *serverReportsOutputs_);
     const OutputPixels pixels = outputPixels_ ? outputPixels_() : OutputPixels();
     for (Screen& screen : screens)
         if (screen.displayNumber)

@@ -19,11 +19,12 @@ struct QtScreenFacts {
 // The Screen for one Qt screen, or nothing for one of zero size.
 std::optional<Screen> screenFromQt(const QtScreenFacts& facts);
 
-// The Screens for Qt's screens, in its order. Beside real outputs, the stand-in Qt on X11 names after
-// the X display (such as ":0.0") is left out; alone, it is the one screen of a server without RandR
-// outputs (Xnest, some VNC servers) and is kept. `x11Display` is DISPLAY when Qt runs on X11,
-// otherwise empty.
-QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display);
+// The Screens for Qt's screens, in its order. The stand-in Qt on X11 names after the X display (such
+// as ":0.0") is left out, unless it is alone on a server that reports no outputs at all (Xnest, some
+// VNC servers): there it is the one screen. On a server with outputs, all switched off, it stands for
+// no monitor. `x11Display` is DISPLAY when Qt runs on X11, otherwise empty.
+QList<Screen> screensFromQt(const QList<QtScreenFacts>& facts, const QString& x11Display,
+                            bool serverReportsOutputs);
 
 // The monitors as Qt's platform plugin sees them, in its order, each with its real pixels where
 // `outputPixels` knows them.
@@ -36,6 +37,7 @@ public:
 
 private:
     OutputPixelQuery outputPixels_;
+    mutable std::optional<bool> serverReportsOutputs_; // asked once: an X server's extensions stay
 };
 
 } // namespace pallimar

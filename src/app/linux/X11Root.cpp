@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #undef Status
 #undef Bool
 #undef None
@@ -170,6 +171,18 @@ Result<quint32> publishRootBackground(const QImage& image) {
     XSync(display, False);
     XCloseDisplay(display);
     return quint32(id);
+}
+
+bool serverReportsOutputs() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int major = 0;
+    int minor = 0;
+    const bool reports =
+        XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
+    XCloseDisplay(display);
+    return reports;
 }
 
 } // namespace pallimar::x11

@@ -46,4 +46,8 @@ private:
 // new pixmap's id.
 Result<quint32> publishRootBackground(const QImage& image);
 
+// Whether the X server named by DISPLAY speaks RandR 1.2, which reports outputs (connected, off or
+// not). Servers without it (Xnest, some VNC servers) have only the screen as a whole.
+bool serverReportsOutputs();
+
 } // namespace pallimar::x11
