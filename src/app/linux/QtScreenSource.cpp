@@ -61,12 +61,21 @@ QList<Screen> QtScreenSource::screens() const {
         facts.append({qscreen->name(), qscreen->geometry(), qscreen->devicePixelRatio(),
                       qscreen->manufacturer(), qscreen->model()});
     QList<Screen> screens = screensFromQt(facts, display, x11 && *serverReportsOutputs_);
-    const OutputPixels pixels = outputPixels_ ? outputPixels_() : OutputPixels();
+    const OutputPixels& pixels = outputPixels(facts);
     for (Screen& screen : screens)
         if (screen.displayNumber)
             if (const auto found = pixels.constFind(*screen.displayNumber); found != pixels.cend())
                 screen.pixels = *found;
     return screens;
+}
+
+const OutputPixels& QtScreenSource::outputPixels(const QList<QtScreenFacts>& facts) const {
+    if (outputPixels_ && facts != pixelsAnsweredFor_) {
+        pixels_ = outputPixels_();
+        // No answer (a compositor still starting) is asked for again next time.
+        pixelsAnsweredFor_ = pixels_.isEmpty() ? QList<QtScreenFacts>() : facts;
+    }
+    return pixels_;
 }
 
 } // namespace pallimar

@@ -14,6 +14,8 @@ struct QtScreenFacts {
     qreal devicePixelRatio = 1.0;
     QString manufacturer;
     QString model;
+
+    bool operator==(const QtScreenFacts&) const = default;
 };
 
 // The Screen for one Qt screen, or nothing for one of zero size.
@@ -36,7 +38,13 @@ public:
     QList<Screen> screens() const override;
 
 private:
+    // The compositor is asked again only when Qt's view of the screens changes: a mode, scale or
+    // rotation change moves Qt's geometry too, and the heartbeat then spawns no process.
+    const OutputPixels& outputPixels(const QList<QtScreenFacts>& facts) const;
+
     OutputPixelQuery outputPixels_;
+    mutable QList<QtScreenFacts> pixelsAnsweredFor_;
+    mutable OutputPixels pixels_;
     mutable std::optional<bool> serverReportsOutputs_; // asked once: an X server's extensions stay
 };
 
