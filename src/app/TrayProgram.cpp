@@ -42,7 +42,8 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     const auto store = JsonSettingsStore::open(JsonSettingsStore::defaultPath());
     SystemClock clock;
     QtScheduler scheduler;
-    QtScreenSource screens(outputPixelQuery(desktopKind(QProcessEnvironment::systemEnvironment())));
+    QtScreenSource screens(outputPixelQuery(desktopKind(QProcessEnvironment::systemEnvironment()),
+                                            QGuiApplication::platformName()));
     const std::unique_ptr<DesktopPictures> desktop = desktopPicturesForSession(screens, wallpaperFolder());
     LinuxSystemEvents systemEvents(QDBusConnection::systemBus());
     WallpaperRenderer renderer(Resources::forExecutable());

@@ -7,8 +7,10 @@
 #include "app/linux/OutputPixels.h"
 #include "app/linux/PrimaryOutputDesktopPictures.h"
 #include "app/linux/SwaybgDesktopPictures.h"
+#include "app/linux/WaylandOutputs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <wayland-client-protocol.h>
 
 // The backends of compositors without a desktop of their own, against stand-ins for their tools: a
 // swaybg that only stays alive, a hyprctl that answers as hyprpaper 0.7 or 0.8 does, and COSMIC's
@@ -324,6 +332,105 @@ TEST(OutputPixelsTest, CurrentModesTurnedWithTheOutput) {
     EXPECT_EQ(hyprlandOutputPixels(hyprland), (OutputPixels{{QStringLiteral("eDP-1"), QSize(2880, 1800)},
                                                             {QStringLiteral("DP-1"), QSize(1080, 1920)}}));
     EXPECT_TRUE(swayOutputPixels("not json").isEmpty());
+}
+
+// What a Wayland compositor announces, output by output: its modes (flags, size) and its transform.
+TEST(OutputPixelsTest, WaylandOutputsAtTheirCurrentModeTurned) {
+    constexpr uint32_t current = WL_OUTPUT_MODE_CURRENT, preferred = WL_OUTPUT_MODE_PREFERRED;
+    struct Case {
+        QString name;
+        QList<std::pair<uint32_t, QSize>> modes;
+        int32_t transform;
+        QSize pixels; // empty: Qt's numbers stand
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("DP-1"),
+         {{preferred, QSize(3840, 2160)}, {current, QSize(2560, 1440)}, {0, QSize(1920, 1080)}},
+         WL_OUTPUT_TRANSFORM_NORMAL,
+         QSize(2560, 1440)},
+        // A mode switch announces the new current mode after the old one.
+        {QStringLiteral("eDP-1"),
+         {{current | preferred, QSize(2880, 1800)}, {current, QSize(1440, 900)}},
+         WL_OUTPUT_TRANSFORM_NORMAL,
+         QSize(1440, 900)},
+        {QStringLiteral("t90"), {{current, QSize(1600, 1000)}}, WL_OUTPUT_TRANSFORM_90, QSize(1000, 1600)},
+        {QStringLiteral("t180"), {{current, QSize(1600, 1000)}}, WL_OUTPUT_TRANSFORM_180, QSize(1600, 1000)},
+        {QStringLiteral("t270"), {{current, QSize(1600, 1000)}}, WL_OUTPUT_TRANSFORM_270, QSize(1000, 1600)},
+        {QStringLiteral("f"), {{current, QSize(1600, 1000)}}, WL_OUTPUT_TRANSFORM_FLIPPED, QSize(1600, 1000)},
+        {QStringLiteral("f90"),
+         {{current, QSize(1600, 1000)}},
+         WL_OUTPUT_TRANSFORM_FLIPPED_90,
+         QSize(1000, 1600)},
+        {QStringLiteral("f180"),
+         {{current, QSize(1600, 1000)}},
+         WL_OUTPUT_TRANSFORM_FLIPPED_180,
+         QSize(1600, 1000)},
+        {QStringLiteral("f270"),
+         {{current, QSize(1600, 1000)}},
+         WL_OUTPUT_TRANSFORM_FLIPPED_270,
+         QSize(1000, 1600)},
+        {QStringLiteral("HDMI-A-1"), {{preferred, QSize(1920, 1080)}}, WL_OUTPUT_TRANSFORM_NORMAL, QSize()},
+        {QString(), {{current, QSize(1920, 1080)}}, WL_OUTPUT_TRANSFORM_NORMAL, QSize()},
+    };
+    QList<WaylandOutput> outputs;
+    OutputPixels expected;
+    for (const Case& c : cases) {
+        WaylandOutput output{c.name, {}, c.transform};
+        for (const auto& [flags, size] : c.modes)
+            output.announceMode(flags, size.width(), size.height());
+        outputs.append(output);
+        if (!c.pixels.isEmpty())
+            expected.insert(c.name, c.pixels);
+    }
+    EXPECT_EQ(waylandOutputPixels(outputs), expected);
+}
+
+// A compositor that never answers, one that talks nonsense and one that is not there: nothing, in
+// the time given, and Qt's numbers stand.
+TEST(OutputPixelsTest, AWaylandCompositorThatFailsGivesNothingInTime) {
+    QTemporaryDir dir;
+    const auto listening = [&](const char* name) {
+        const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(name)));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(socket, 4), 0);
+        return socket;
+    };
+    const int silent = listening("wayland-silent");
+    const int babbling = listening("wayland-babbling");
+    std::thread babbler([babbling] {
+        const int client = ::accept(babbling, nullptr, nullptr);
+        const char nonsense[] = "\x01\0\0\0\x07\0\x0c\0not wayland at all";
+        [[maybe_unused]] const auto written = ::write(client, nonsense, sizeof nonsense);
+        ::close(client);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(askWaylandOutputs(dir.filePath(QStringLiteral("wayland-silent")), 300).isEmpty());
+    EXPECT_LT(clock.elapsed(), 5000) << "it waited on a compositor that does not answer";
+    EXPECT_TRUE(askWaylandOutputs(dir.filePath(QStringLiteral("wayland-babbling")), 5000).isEmpty());
+    EXPECT_TRUE(askWaylandOutputs(dir.filePath(QStringLiteral("wayland-gone")), 300).isEmpty());
+    EXPECT_TRUE(askWaylandOutputs(QString(), 300).isEmpty());
+    babbler.join();
+    ::close(silent);
+    ::close(babbling);
+}
+
+// On X11, XWayland included, RandR gives Qt the real pixels; sway's and Hyprland's tools name the
+// same outputs either way.
+TEST(OutputPixelsTest, EveryWaylandSessionAsksItsCompositorWhereQtRunsOnWayland) {
+    for (const DesktopKind kind :
+         {DesktopKind::Gnome, DesktopKind::Kde, DesktopKind::Wlroots, DesktopKind::Cosmic,
+          DesktopKind::BudgieWayland, DesktopKind::Unsupported}) {
+        EXPECT_TRUE(outputPixelQuery(kind, QStringLiteral("wayland")));
+        EXPECT_TRUE(outputPixelQuery(kind, QStringLiteral("wayland-egl")));
+        EXPECT_FALSE(outputPixelQuery(kind, QStringLiteral("xcb")));
+    }
+    EXPECT_TRUE(outputPixelQuery(DesktopKind::Sway, QStringLiteral("xcb")));
+    EXPECT_TRUE(outputPixelQuery(DesktopKind::Hyprland, QStringLiteral("xcb")));
 }
 
 // ---- the shared contract -----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/linux/OutputPixels.h"
 
 #include "app/linux/ToolProcess.h"
+#include "app/linux/WaylandOutputs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,9 @@ QSize turned(QSize mode, bool quarterTurn) {
     return quarterTurn ? mode.transposed() : mode;
 }
 
+// How long a compositor may take to answer before its numbers are done without.
+constexpr int answerTimeoutMs = 2000;
+
 QJsonArray jsonArray(const QByteArray& json) {
     return QJsonDocument::fromJson(json).array();
 }
@@ -20,12 +24,32 @@ QJsonArray jsonArray(const QByteArray& json) {
 // The query for a tool whose JSON answer `parse` reads; a tool that fails gives nothing.
 OutputPixelQuery toolQuery(QString program, QStringList arguments, OutputPixels (*parse)(const QByteArray&)) {
     return [program = std::move(program), arguments = std::move(arguments), parse] {
-        const auto answer = runTool(program, program, arguments, 2000);
+        const auto answer = runTool(program, program, arguments, answerTimeoutMs);
         return answer ? parse(*answer) : OutputPixels();
     };
 }
 
+OutputPixelQuery waylandQuery() {
+    return [display = qEnvironmentVariable("WAYLAND_DISPLAY")] {
+        return waylandOutputPixels(askWaylandOutputs(display, answerTimeoutMs));
+    };
+}
+
+// `first`'s answer, or `fallback`'s where `first` gives none.
+OutputPixelQuery eitherQuery(OutputPixelQuery first, OutputPixelQuery fallback) {
+    if (!fallback)
+        return first;
+    return [first = std::move(first), fallback = std::move(fallback)] {
+        OutputPixels pixels = first();
+        return pixels.isEmpty() ? fallback() : pixels;
+    };
+}
+
 } // namespace
+
+QSize turnedByTransform(QSize mode, int transform) {
+    return turned(mode, transform % 2 == 1);
+}
 
 OutputPixels swayOutputPixels(const QByteArray& json) {
     OutputPixels pixels;
@@ -53,24 +77,30 @@ OutputPixels hyprlandOutputPixels(const QByteArray& json) {
                          monitor.value(QStringLiteral("height")).toInt());
         if (monitor.value(QStringLiteral("disabled")).toBool() || size.isEmpty())
             continue;
-        // wl_output transforms: odd values (90, 270 and their flipped forms) turn the output.
-        const bool quarterTurn = monitor.value(QStringLiteral("transform")).toInt() % 2 == 1;
-        pixels.insert(monitor.value(QStringLiteral("name")).toString(), turned(size, quarterTurn));
+        pixels.insert(monitor.value(QStringLiteral("name")).toString(),
+                      turnedByTransform(size, monitor.value(QStringLiteral("transform")).toInt()));
     }
     return pixels;
 }
 
-OutputPixelQuery outputPixelQuery(DesktopKind kind) {
+OutputPixelQuery outputPixelQuery(DesktopKind kind, const QString& qtPlatform) {
+    // Qt's Wayland platform plugins are "wayland", "wayland-egl" and the like.
+    const OutputPixelQuery wayland =
+        qtPlatform.startsWith(QLatin1String("wayland")) ? waylandQuery() : OutputPixelQuery();
     switch (kind) {
     case DesktopKind::Sway:
-        return toolQuery(QStringLiteral("swaymsg"),
-                         {QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")},
-                         swayOutputPixels);
+        return eitherQuery(
+            toolQuery(QStringLiteral("swaymsg"),
+                      {QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")},
+                      swayOutputPixels),
+            wayland);
     case DesktopKind::Hyprland:
-        return toolQuery(QStringLiteral("hyprctl"), {QStringLiteral("monitors"), QStringLiteral("-j")},
-                         hyprlandOutputPixels);
+        return eitherQuery(toolQuery(QStringLiteral("hyprctl"),
+                                     {QStringLiteral("monitors"), QStringLiteral("-j")},
+                                     hyprlandOutputPixels),
+                           wayland);
     default:
-        return {};
+        return wayland;
     }
 }
 

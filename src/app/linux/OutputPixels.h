@@ -14,15 +14,21 @@ namespace pallimar {
 // compositor knows these.
 using OutputPixels = QHash<QString, QSize>;
 
+// An output's current mode as its wl_output transform turns it: the odd values (90, 270 and their
+// flipped forms) swap width and height.
+QSize turnedByTransform(QSize mode, int transform);
+
 // From sway's `get_outputs` reply (swaymsg -t get_outputs -r).
 OutputPixels swayOutputPixels(const QByteArray& json);
 
 // From `hyprctl monitors -j`.
 OutputPixels hyprlandOutputPixels(const QByteArray& json);
 
-// A way to ask the session's compositor; it gives nothing where the compositor has no such
-// interface or does not answer, and Qt's numbers stand.
+// A way to ask the session's compositor; it gives nothing where the compositor does not answer, and
+// Qt's numbers stand. sway and Hyprland are asked through their own tools, and over Wayland where
+// the tool is missing; every other compositor over Wayland, when Qt runs there (`qtPlatform` is
+// QGuiApplication::platformName()). On X11, RandR already gives Qt the real pixels: no query.
 using OutputPixelQuery = std::function<OutputPixels()>;
-OutputPixelQuery outputPixelQuery(DesktopKind kind);
+OutputPixelQuery outputPixelQuery(DesktopKind kind, const QString& qtPlatform);
 
 } // namespace pallimar
