@@ -2,6 +2,7 @@
 #include "RunningProgram.h"
 
 #include "app/linux/SwaybgDesktopPictures.h"
+#include "app/linux/WaylandOutputs.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -112,6 +113,25 @@ TEST(SwaySession, OwnPicturePerOutputEvenAfterReload) {
 TEST(SwaySession, PictureAtTheOutputsPixels) {
     RunningProgram program(QStringLiteral("pixels"), QStringLiteral("UTC"), session("sway"));
     expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
+}
+
+// Run at scale 1.5 (after a second output came) and turned: the compositor's own answer over
+// Wayland, with sway's IPC out of reach, is each output's current mode as sway's IPC tells it.
+TEST(SwaySession, WaylandOutputsAreTheCurrentModes) {
+    OutputPixels expected;
+    const auto outputs = run(QStringLiteral("swaymsg"),
+                             {QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")});
+    for (const QJsonValue output : QJsonDocument::fromJson(outputs.value_or(QString()).toUtf8()).array()) {
+        const QString name = output.toObject().value(QStringLiteral("name")).toString();
+        expected.insert(name, currentPixels(name));
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    qunsetenv("SWAYSOCK");
+    const OutputPixels answer =
+        waylandOutputPixels(askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), 2000));
+    EXPECT_EQ(answer, expected);
+    // As the program asks where swaymsg cannot reach sway.
+    EXPECT_EQ(outputPixelQuery(DesktopKind::Sway, QStringLiteral("wayland"))(), expected);
 }
 
 // A compositor the program knows no IPC of (river here, played by sway): its own swaybg shows the
