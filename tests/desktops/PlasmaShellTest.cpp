@@ -1,12 +1,18 @@
 #include "DesktopTesting.h"
+#include "RunningProgram.h"
 #include "support/FakeScreenSource.h"
 
 #include "app/linux/KdeDesktopPictures.h"
+#include "app/linux/WaylandOutputs.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -16,11 +22,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-// Against a real plasmashell 5.27 on a headless kwin_wayland (one virtual output), started by
-// scripts/desktop-session.
+// Against a real plasmashell 5.27 on a headless kwin_wayland (one virtual output, Virtual-0),
+// started by scripts/desktop-session.
 namespace pallimar {
 namespace {
 
+using fakes::run;
 using fakes::showsQuadrants;
 using fakes::waitUntil;
 using fakes::writeQuadrants;
@@ -108,6 +115,50 @@ TEST(PlasmaShellTest, PlasmaShowsThePictureAndKeepsIt) {
         std::chrono::seconds(60)))
         << showsQuadrants(shot, screen.frame.toRect(), colors).message();
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin.png")));
+}
+
+// The scale KScreen reports for `output`.
+double kscreenScale(const QString& output) {
+    const auto answer = run(QStringLiteral("kscreen-doctor"), {QStringLiteral("-j")});
+    const QJsonArray outputs = QJsonDocument::fromJson(answer.value_or(QString()).toUtf8())
+                                   .object()
+                                   .value(QStringLiteral("outputs"))
+                                   .toArray();
+    for (const QJsonValue value : outputs)
+        if (value.toObject().value(QStringLiteral("name")).toString() == output)
+            return value.toObject().value(QStringLiteral("scale")).toDouble();
+    return 0;
+}
+
+// Run on its own: it leaves the output at scale 1.5, where Qt sees 1067x667 at ratio 2. The whole
+// program renders the output's own 1600x1000 all the same, and Plasma shows that file.
+TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
+    const QString output = QStringLiteral("Virtual-0");
+    const QString size = qEnvironmentVariable("PALLIMAR_TEST_MONITORS");
+    const QSize mode(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1, 1).toInt());
+    ASSERT_TRUE(run(QStringLiteral("kscreen-doctor"), {QStringLiteral("output.%1.scale.1.5").arg(output)}));
+    ASSERT_TRUE(waitUntil([&] { return kscreenScale(output) == 1.5; }));
+    EXPECT_EQ(waylandOutputPixels(askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), 2000)),
+              (OutputPixels{{output, mode}}));
+
+    QProcessEnvironment plasma;
+    plasma.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    plasma.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    plasma.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"), plasma);
+    ASSERT_TRUE(
+        waitUntil([&] { return program.newestWallpaper(output).has_value(); }, std::chrono::seconds(60)));
+    const QString file = *program.newestWallpaper(output);
+    EXPECT_EQ(QImageReader(file).size(), mode);
+    // Plasma shows it, above its panel.
+    QImage shot;
+    const auto shown = [&] {
+        shot = kwinScreenshot();
+        return fakes::showsWithin(shot, QRect(0, 0, shot.width(), shot.height() * 9 / 10), file);
+    };
+    EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60))) << shown().message();
+    // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
+    shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-scaled.png")));
 }
 
 } // namespace

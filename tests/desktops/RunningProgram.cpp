@@ -32,29 +32,48 @@ void switchWorkspace(int workspace) {
                      QString::number(workspace)}));
 }
 
+namespace {
+
+// `picture` scaled to cover `size`, its middle.
+QImage covering(const QImage& picture, QSize size) {
+    const QImage scaled = picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy(
+        QRect(QPoint((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2), size));
+}
+
+// Whether two images look alike once both are reduced to a coarse grid; `at` places `seen` on the
+// screen for the message.
+::testing::AssertionResult alike(const QImage& seen, const QImage& want, QPoint at) {
+    const QSize grid(48, 30);
+    const QImage a = seen.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage b = want.scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x) {
+            const QColor shown = a.pixelColor(x, y), wanted = b.pixelColor(x, y);
+            if (std::abs(shown.red() - wanted.red()) > 12 || std::abs(shown.green() - wanted.green()) > 12 ||
+                std::abs(shown.blue() - wanted.blue()) > 12)
+                return ::testing::AssertionFailure()
+                       << "cell (" << x << ", " << y << ") of the area at (" << at.x() << ", " << at.y()
+                       << ") shows " << shown.name().toStdString() << ", the file has "
+                       << wanted.name().toStdString();
+        }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 ::testing::AssertionResult shows(const QImage& screenshot, QRect area, const QString& file) {
     const QImage picture(file);
     if (picture.isNull() || screenshot.isNull())
         return ::testing::AssertionFailure() << "no picture or no screenshot";
-    const QSize grid(48, 30);
-    const QImage seen = screenshot.copy(area).scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage covering =
-        picture.scaled(area.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QImage want = covering
-                            .copy(QRect(QPoint((covering.width() - area.width()) / 2,
-                                               (covering.height() - area.height()) / 2),
-                                        area.size()))
-                            .scaled(grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (int y = 0; y < grid.height(); ++y)
-        for (int x = 0; x < grid.width(); ++x) {
-            const QColor a = seen.pixelColor(x, y), b = want.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) > 12 || std::abs(a.green() - b.green()) > 12 ||
-                std::abs(a.blue() - b.blue()) > 12)
-                return ::testing::AssertionFailure()
-                       << "cell (" << x << ", " << y << ") of the area at (" << area.x() << ", " << area.y()
-                       << ") shows " << a.name().toStdString() << ", the file has " << b.name().toStdString();
-        }
-    return ::testing::AssertionSuccess();
+    return alike(screenshot.copy(area), covering(picture, area.size()), area.topLeft());
+}
+
+::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file) {
+    const QImage picture(file);
+    if (picture.isNull() || screenshot.isNull())
+        return ::testing::AssertionFailure() << "no picture or no screenshot";
+    return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
 QProcessEnvironment xfceSession() {
@@ -111,6 +130,16 @@ std::optional<QString> RunningProgram::wallpaper(const QString& monitor) const {
         !QFile::exists(shown))
         return std::nullopt;
     return shown;
+}
+
+std::optional<QString> RunningProgram::newestWallpaper(const QString& monitor) const {
+    const QFileInfoList files =
+        QDir(wallpaperFolder())
+            .entryInfoList({QStringLiteral("ekran-") + monitor + QStringLiteral("-*.png")}, QDir::Files,
+                           QDir::Time);
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first().absoluteFilePath();
 }
 
 } // namespace pallimar::fakes

@@ -22,6 +22,9 @@ void switchWorkspace(int workspace);
 // Whether `area` of the screenshot shows `file` scaled to cover it: both are reduced to a coarse
 // grid first, so the grain and the desktop's scaling do not count, the picture's layout does.
 ::testing::AssertionResult shows(const QImage& screenshot, QRect area, const QString& file);
+// Whether the screenshot, a whole screen, shows `file` scaled to cover it within `band` (the
+// screen's part a panel leaves free).
+::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
 // What the program is told about an XFCE session on X11.
 QProcessEnvironment xfceSession();
@@ -39,6 +42,8 @@ public:
 
     // The program's wallpaper on `monitor`'s first workspace, if the desktop shows one of its files.
     std::optional<QString> wallpaper(const QString& monitor = QStringLiteral("screen")) const;
+    // The newest wallpaper the program rendered for `monitor`, whatever the desktop shows.
+    std::optional<QString> newestWallpaper(const QString& monitor) const;
     bool running() const { return process_.state() == QProcess::Running; }
     // The folder the program keeps its wallpapers in.
     QString wallpaperFolder() const { return home_ + QStringLiteral("/.local/share/Orvelle"); }

@@ -63,22 +63,11 @@ QSize currentPixels(const QString& output) {
     return {};
 }
 
-// The program's newest wallpaper for `output`.
-std::optional<QString> wallpaperFor(const RunningProgram& program, const QString& output) {
-    const QFileInfoList files =
-        QDir(program.wallpaperFolder())
-            .entryInfoList({QStringLiteral("ekran-") + output + QStringLiteral("-*.png")}, QDir::Files,
-                           QDir::Time);
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first().absoluteFilePath();
-}
-
 // The wallpaper of `output` is made at the output's pixels and is what the output shows.
 void expectOwnPictureAtItsPixels(const RunningProgram& program, const QString& output) {
-    ASSERT_TRUE(waitUntil([&] { return wallpaperFor(program, output).has_value(); }, 60s))
+    ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(output).has_value(); }, 60s))
         << output.toStdString();
-    const QString file = *wallpaperFor(program, output);
+    const QString file = *program.newestWallpaper(output);
     EXPECT_EQ(QImageReader(file).size(), currentPixels(output)) << output.toStdString();
     EXPECT_TRUE(waitUntil([&] { return bool(outputShows(output, file)); }, 20s))
         << outputShows(output, file).message();
@@ -96,7 +85,7 @@ QProcessEnvironment session(const char* desktop) {
 TEST(SwaySession, OwnPicturePerOutputEvenAfterReload) {
     RunningProgram program(QStringLiteral("sway"), QStringLiteral("UTC"), session("sway"));
     expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
-    const QString first = *wallpaperFor(program, QStringLiteral("HEADLESS-1"));
+    const QString first = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));
 
     // sway's reload drops backgrounds set at run time; the program puts its own back.
     ASSERT_TRUE(run(QStringLiteral("swaymsg"), {QStringLiteral("reload")}));
@@ -156,7 +145,7 @@ TEST(SwaySession, OwnSwaybgWhereTheCompositorHasNoWallpaper) {
     {
         RunningProgram program(QStringLiteral("river"), QStringLiteral("UTC"), river);
         expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
-        file = *wallpaperFor(program, QStringLiteral("HEADLESS-1"));
+        file = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));
         QFile record(pidFile);
         ASSERT_TRUE(record.open(QIODevice::ReadOnly));
         ours = record.readAll();
@@ -167,7 +156,7 @@ TEST(SwaySession, OwnSwaybgWhereTheCompositorHasNoWallpaper) {
     {
         RunningProgram again(QStringLiteral("river"), QStringLiteral("UTC"), river);
         EXPECT_TRUE(
-            waitUntil([&] { return wallpaperFor(again, QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
+            waitUntil([&] { return again.newestWallpaper(QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
         QThread::msleep(3000);
         QFile record(pidFile);
         ASSERT_TRUE(record.open(QIODevice::ReadOnly));
