@@ -39,7 +39,7 @@ public:
 
 private:
     // The compositor is asked again only when Qt's view of the screens changes: a mode, scale or
-    // rotation change moves Qt's geometry too, and the heartbeat then spawns no process.
+    // rotation change moves Qt's geometry too, and the heartbeat then asks nothing.
     const OutputPixels& outputPixels(const QList<QtScreenFacts>& facts) const;
 
     OutputPixelQuery outputPixels_;

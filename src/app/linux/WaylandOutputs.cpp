@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -170,6 +171,10 @@ private:
         }
         pollfd socket{wl_display_get_fd(display_), short(POLLIN | (flushed < 0 ? POLLOUT : 0)), 0};
         const int ready = ::poll(&socket, 1, remainingMs(deadline));
+        if (ready < 0 && errno == EINTR) {
+            wl_display_cancel_read(display_);
+            return !deadline.hasExpired();
+        }
         if (ready <= 0 || !(socket.revents & POLLIN)) {
             wl_display_cancel_read(display_);
             // Only room to write the rest of the requests: go on, unless time is up.
