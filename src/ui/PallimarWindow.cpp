@@ -71,6 +71,14 @@ PallimarWindow::PallimarWindow(Tray& tray, SettingsStore& store, QWidget* parent
     notice_->setVisible(false);
     layout->addWidget(notice_);
 
+    // How the desktop shows the pictures, where that needs saying: text, not a button.
+    auto* desktopNote = new QLabel(this);
+    desktopNote->setWordWrap(true);
+    desktopNote->setTextFormat(Qt::PlainText);
+    desktopNote->setVisible(false);
+    controls_.insert(Id::desktopNote, desktopNote);
+    layout->addWidget(desktopNote);
+
     // While an update fails: the reason, and the entry that shows its details.
     errorText_->setWordWrap(true);
     errorText_->setTextFormat(Qt::PlainText);
@@ -142,6 +150,7 @@ QWidget* PallimarWindow::makeControl(Id id, Kind kind) {
 void PallimarWindow::refresh() {
     const QList<TrayEntry> entries = tray_.entries();
     bool failing = false;
+    bool noted = false;
     for (const TrayEntry& entry : entries) {
         if (entry.id == Id::heading)
             setWindowTitle(entry.title);
@@ -151,7 +160,9 @@ void PallimarWindow::refresh() {
             failing = true;
             errorText_->setText(entry.detail);
         }
+        noted = noted || entry.id == Id::desktopNote;
     }
+    control(Id::desktopNote)->setVisible(noted);
     control(Id::error)->setVisible(failing);
     errorText_->setVisible(failing);
 
@@ -192,7 +203,10 @@ void PallimarWindow::refreshControl(const TrayEntry& entry) {
     }
     case Kind::command:
     case Kind::heading:
-        static_cast<QPushButton*>(widget)->setText(entry.title);
+        if (entry.id == Id::desktopNote)
+            static_cast<QLabel*>(widget)->setText(entry.title);
+        else
+            static_cast<QPushButton*>(widget)->setText(entry.title);
         break;
     }
 }

@@ -153,6 +153,16 @@ TEST_F(TrayTest, MenuTellsHowTheDesktopShowsThePictures) {
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->isEnabled());
     EXPECT_EQ(titles(tray->currentMenu()).at(1), note->text());
+
+    // The window shows it as text, in the window's language too.
+    tray->showWindow();
+    auto* shown = qobject_cast<QLabel*>(tray->window()->control(TrayEntry::Id::desktopNote));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isHidden());
+    EXPECT_EQ(shown->text(), note->text());
+    choose(QStringLiteral("Deutsch"));
+    EXPECT_EQ(shown->text(),
+              QStringLiteral("Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor."));
 }
 
 TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
@@ -422,6 +432,7 @@ TEST_F(TrayTest, TheWindowOffersTheMenusChoicesAndActsThroughThem) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pallimar"));
     EXPECT_TRUE(window->noTrayNotice()->isHidden());
     EXPECT_TRUE(window->control(TrayEntry::Id::error)->isHidden());
+    EXPECT_TRUE(window->control(TrayEntry::Id::desktopNote)->isHidden());
 
     // Every entry of the menu but its heading, under the menu's title.
     for (const TrayEntry& entry : tray->entries()) {
