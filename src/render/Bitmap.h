@@ -4,9 +4,9 @@
 
 namespace pallimar {
 
-// A Format_ARGB32_Premultiplied bitmap (contents undefined) whose memory the kernel may back with 2 MiB
-// pages: touching a wallpaper-sized bitmap for the first time then costs a few dozen page faults instead
-// of thousands, which is a large share of a whole render. A null image when the size is impossible.
-QImage newBitmap(int width, int height);
+// A bitmap of a 32-bit `format` (contents undefined) whose memory the kernel may back with 2 MiB pages:
+// touching a wallpaper-sized bitmap for the first time then costs a few dozen page faults instead of
+// thousands, which is a large share of a whole render. A null image when the size is impossible.
+QImage newBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
 } // namespace pallimar

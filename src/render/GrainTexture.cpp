@@ -1,12 +1,48 @@
 #include "render/GrainTexture.h"
 
 #include "l10n/Translation.h"
+#include "render/Bitmap.h"
 
+#include <QFile>
 #include <QHash>
-#include <QImageReader>
 #include <QMutex>
 
+#include <png.h>
+
 namespace pallimar {
+namespace {
+
+// Through libpng itself: Qt's image reader first looks through every image format plugin installed
+// (several ms at the start of an export) for a file that is always a PNG. Premultiplied in place, since
+// a converted copy would cost another megabyte of first-touched pages.
+std::optional<QImage> readPremultipliedPng(const QString& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, QFile::encodeName(path).constData()))
+        return std::nullopt;
+    // The tile is small; a damaged file must not make us map gigabytes.
+    constexpr png_uint_32 largestTile = 4096;
+    if (png.width > largestTile || png.height > largestTile) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_BGRA; // Format_ARGB32's bytes in memory on a little-endian machine
+    QImage image = newBitmap(int(png.width), int(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(), int(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+} // namespace
 
 AppError textureMissingError(const QString& language) {
     return AppError{
@@ -26,16 +62,12 @@ Result<QImage> grainTexture(const Resources& resources, const QString& name, con
     const QMutexLocker locked(&lock);
     if (const auto found = decoded.constFind(*path); found != decoded.constEnd())
         return *found;
-    // Read as PNG without guessing the format from the content: guessing loads every image format
-    // plugin installed (several ms at the start of an export) for a file that is always a PNG.
-    QImageReader reader(*path, "png");
-    reader.setAutoDetectImageFormat(false);
-    QImage image;
-    if (!reader.read(&image))
+    std::optional<QImage> read = readPremultipliedPng(*path);
+    if (!read)
         return std::unexpected(textureMissingError(language));
+    QImage image = std::move(*read);
     if (image.size() != QSize(grainTileSize, grainTileSize))
         image = image.scaled(grainTileSize, grainTileSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     decoded.insert(*path, image);
     return image;
 }

@@ -1,12 +1,12 @@
 #include "render/PngEncoder.h"
 
 #include "render/DeflateStream.h"
+#include "render/HugePages.h"
 
 #include <QImage>
 #include <QtEndian>
 
 #include <libdeflate.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,8 +23,8 @@ namespace pallimar {
 namespace {
 
 constexpr int compressionLevel = 1;
-// Filtered bytes per deflate call: small enough that one reused buffer per thread stays in few pages,
-// large enough that the restarted 32 KiB window costs nothing measurable.
+// Filtered bytes per deflate call: one reused buffer per thread that fits in a single huge page, large
+// enough that the restarted 32 KiB window costs nothing measurable.
 constexpr std::size_t sliceBytes = std::size_t(1) << 20;
 // Below this many rows a second thread costs more than it saves.
 constexpr int minRowsPerPart = 64;
@@ -113,7 +114,9 @@ void compressRows(const QImage& image, QImage::Format format, Part& part) {
         return;
     const auto pixels = static_cast<std::size_t>(width);
     std::vector<std::uint32_t> above(pixels), current(pixels);
-    std::vector<std::uint8_t> filtered(perSlice * (rowBytes + 1));
+    const HugePageBuffer filtered(perSlice * (rowBytes + 1));
+    if (!filtered.data())
+        return;
     if (part.firstRow > 0)
         convertRow(reinterpret_cast<const std::uint32_t*>(image.constScanLine(part.firstRow - 1)),
                    above.data(), width, format);
@@ -153,21 +156,6 @@ void compressPart(const QImage& image, QImage::Format format, Part& part) {
     } catch (const std::bad_alloc&) {
         part.ok = false;
     }
-}
-
-// Asks for 2 MiB pages on the whole pages inside a large output buffer: a fresh buffer then costs a few
-// page faults instead of thousands (measured about 4 ms less CPU per 2560 x 1600 wallpaper here).
-void adviseHugePages(void* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
-#else
-    (void)data;
-    (void)size;
-#endif
 }
 
 void writeHeader(std::uint8_t* at, int width, int height) {
@@ -225,24 +213,28 @@ Result<QByteArray> encodePng(const QImage& source) {
     parts[0].capacity = partBound(parts[0], rowBytes);
     if (split)
         parts[1].capacity = partBound(parts[1], rowBytes);
-    const std::size_t reserve = dataStart + parts[0].capacity + parts[1].capacity + 4 + 4 + sizeof iend;
+    // Room for a lead before the file that puts the compressed data on a huge-page boundary: all the
+    // first band writes then lies in whole huge pages.
+    const std::size_t reserve =
+        hugePageSize + dataStart + parts[0].capacity + parts[1].capacity + 4 + 4 + sizeof iend;
     if (reserve > std::size_t(std::numeric_limits<qsizetype>::max() / 2))
         return std::unexpected(pngError());
     QByteArray png;
-    std::unique_ptr<std::uint8_t[]> secondBuffer;
+    std::optional<HugePageBuffer> secondBuffer;
     try {
         png = QByteArray(qsizetype(reserve), Qt::Uninitialized);
-        if (split) {
-            secondBuffer.reset(new std::uint8_t[parts[1].capacity]);
-            parts[1].out = secondBuffer.get();
-            adviseHugePages(parts[1].out, parts[1].capacity);
-        }
     } catch (const std::bad_alloc&) {
         return std::unexpected(pngError());
     }
-    auto* bytes = reinterpret_cast<std::uint8_t*>(png.data());
-    adviseHugePages(bytes, reserve);
+    if (split) {
+        parts[1].out = secondBuffer.emplace(parts[1].capacity).data();
+        if (!parts[1].out)
+            return std::unexpected(pngError());
+    }
+    const std::size_t lead = bytesToHugePage(png.constData() + dataStart);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(png.data()) + lead;
     parts[0].out = bytes + dataStart;
+    adviseHugePages(parts[0].out, reserve - lead - dataStart);
 
     const QImage::Format format = image->format();
     if (split) {
@@ -282,7 +274,8 @@ Result<QByteArray> encodePng(const QImage& source) {
     end += 4;
     std::memcpy(bytes + end, iend, sizeof iend);
     end += sizeof iend;
-    png.truncate(qsizetype(end));
+    png.truncate(qsizetype(lead + end));
+    png.remove(0, qsizetype(lead)); // moves only the array's start
     return png;
 }
 

@@ -73,6 +73,7 @@ TEST(GrainTexture, LoadsAsA512PremultipliedTileDecodedOnce) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), QSize(512, 512));
     EXPECT_EQ(first->format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(*first, QImage(shippedTexture).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     const auto second = grainTexture(folder.resources, QStringLiteral("grain"), QStringLiteral("en"));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->cacheKey(), first->cacheKey());
@@ -93,12 +94,16 @@ TEST(GrainTexture, MissingOrUnreadableIsTheTextureErrorInTheLanguage) {
     broken.write(QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
     broken.close();
     ASSERT_TRUE(QDir(folder.path(QStringLiteral("folder.png"))).mkpath(QStringLiteral(".")));
+    QImage oversized(4097, 1, QImage::Format_ARGB32); // no tile is this large: a damaged file
+    oversized.fill(Qt::transparent);
+    ASSERT_TRUE(oversized.save(folder.path(QStringLiteral("oversized.png"))));
     struct Case {
         QString name, language, description;
     };
     for (const Case& c :
          {Case{"grain", "de", "Texturdatei fehlt. Installiere das vollständige Anwendungspaket erneut."},
           Case{"broken", "en", "Texture file missing. Reinstall the complete application package."},
+          Case{"oversized", "en", "Texture file missing. Reinstall the complete application package."},
           Case{"folder", "it", "Texture file missing. Reinstall the complete application package."}}) {
         const auto texture = grainTexture(folder.resources, c.name, c.language);
         ASSERT_FALSE(texture) << c.name.toStdString();
