@@ -117,8 +117,13 @@ Status JsonSettingsStore::persist(const QJsonObject& values) {
     // The file holds the calendar selection (e-mail addresses) and the user's own text: the user's
     // alone, or stricter if the user made it so.
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (QFileInfo::exists(path_))
+    if (QFileInfo::exists(path_)) {
         permissions &= QFile::permissions(path_);
+        // A file the user made read-only stays as it is, for root too (who could write it anyway).
+        if (!(permissions & QFileDevice::WriteOwner))
+            return failure(platformDomain, QFileDevice::OpenError,
+                           QStringLiteral("Existing file %1 is not writable").arg(path_));
+    }
     // Written through a link, unlike the wallpapers: a settings file kept elsewhere stays there.
     QSaveFile file(path_);
     const auto fail = [&] { return failure(platformDomain, file.error(), file.errorString()); };

@@ -173,7 +173,8 @@ TEST_F(SettingsStoreTest, SettingAsideNeverFollowsOrReplacesALink) {
 }
 
 // The file holds e-mail addresses (the calendar selection) and the user's own text: the folder is
-// created 0700 and the file 0600 whatever the umask; an existing file keeps a stricter mode.
+// created 0700 and the file 0600 whatever the umask; a file the user made read-only is not written,
+// whoever runs the program.
 TEST_F(SettingsStoreTest, TheFolderAndTheFileAreTheUsersAlone) {
     const mode_t previous = ::umask(0);
     const QString folder = home.configHome() + "/pallimar";
@@ -182,10 +183,16 @@ TEST_F(SettingsStoreTest, TheFolderAndTheFileAreTheUsersAlone) {
     EXPECT_EQ(entryOf(folder).st_mode & 07777, 0700u);
     EXPECT_EQ(entryOf(path).st_mode & 07777, 0600u);
 
-    for (const auto& [before, after] : {std::pair<mode_t, mode_t>{0644, 0600}, {0400, 0400}}) {
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), before), 0);
-        ASSERT_TRUE(JsonSettingsStore::open(path)->setText("palette", "forest"));
-        EXPECT_EQ(entryOf(path).st_mode & 07777, after) << before;
-    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(JsonSettingsStore::open(path)->setText("palette", "forest"));
+    EXPECT_EQ(entryOf(path).st_mode & 07777, 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0400), 0);
+    const QByteArray stored = readAll(path);
+    const Status written = JsonSettingsStore::open(path)->setText("palette", "ocean");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().description, QStringLiteral("Existing file %1 is not writable").arg(path));
+    EXPECT_EQ(readAll(path), stored);
+    EXPECT_EQ(entryOf(path).st_mode & 07777, 0400u);
     ::umask(previous);
 }
