@@ -20,4 +20,13 @@ QImage newBitmap(int width, int height, QImage::Format format) {
         [](void* owner) { delete static_cast<HugePageBuffer*>(owner); }, memory.release());
 }
 
+void premultiplyInPlace(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace pallimar

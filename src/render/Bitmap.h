@@ -9,4 +9,9 @@ namespace pallimar {
 // thousands, which is a large share of a whole render. A null image when the size is impossible.
 QImage newBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
+// Premultiplies a Format_ARGB32 image where it is and relabels it Format_ARGB32_Premultiplied: no copy,
+// and per pixel with qPremultiply, whose rounding qUnpremultiply undoes exactly (QImage's vectorised
+// conversion may differ by one either way).
+void premultiplyInPlace(QImage& image);
+
 } // namespace pallimar

@@ -33,12 +33,7 @@ std::optional<QImage> readPremultipliedPng(const QString& path) {
         png_image_free(&png);
         return std::nullopt;
     }
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = qPremultiply(line[x]);
-    }
-    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    premultiplyInPlace(image);
     return image;
 }
 

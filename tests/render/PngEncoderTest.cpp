@@ -1,5 +1,7 @@
 #include "render/PngEncoder.h"
 
+#include "render/Bitmap.h"
+
 #include <QImage>
 #include <QtEndian>
 
@@ -48,15 +50,8 @@ std::string firstDifference(const QImage& expected, const QImage& actual) {
     return {};
 }
 
-// Premultiplied per pixel with qPremultiply, whose rounding undoes qUnpremultiply exactly (QImage's own
-// vectorised conversions may differ by one in either direction).
 QImage premultipliedPixels(QImage image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = qPremultiply(line[x]);
-    }
-    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    premultiplyInPlace(image);
     return image;
 }
 
