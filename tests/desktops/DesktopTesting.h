@@ -20,6 +20,10 @@ namespace pallimar::fakes {
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// How long a test lets a real compositor take to answer a query of ours. Just started, or on a
+// loaded machine, one can be busy for seconds; the program's own shorter bound is tested on its own.
+constexpr int compositorAnswerMs = 30000;
+
 // The folder of the private session scripts/desktop-session started for this test.
 QString sessionFolder();
 

@@ -108,7 +108,8 @@ TEST(GnomeShellTest, WaylandOutputsAreTheVirtualMonitors) {
     OutputPixels monitors;
     for (const QSize size : monitorSizes())
         monitors.insert(monitorName(monitors.size()), size);
-    EXPECT_EQ(waylandOutputPixels(askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), 2000)),
+    EXPECT_EQ(waylandOutputPixels(
+                  askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               monitors);
 }
 
@@ -162,7 +163,8 @@ TEST(GnomeShellTest, TheProgramRendersTheMonitorsPixelsAtAFractionalScale) {
     ASSERT_TRUE(waitUntil([&] {
         return displayConfig(QStringLiteral("GetCurrentState")).contains(QStringLiteral("(0, 0, ") + scale);
     }));
-    EXPECT_EQ(waylandOutputPixels(askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), 2000)),
+    EXPECT_EQ(waylandOutputPixels(
+                  askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               (OutputPixels{{monitorName(0), mode}}));
 
     QProcessEnvironment gnome;

@@ -138,7 +138,8 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
     const QSize mode(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1, 1).toInt());
     ASSERT_TRUE(run(QStringLiteral("kscreen-doctor"), {QStringLiteral("output.%1.scale.1.5").arg(output)}));
     ASSERT_TRUE(waitUntil([&] { return kscreenScale(output) == 1.5; }));
-    EXPECT_EQ(waylandOutputPixels(askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), 2000)),
+    EXPECT_EQ(waylandOutputPixels(
+                  askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               (OutputPixels{{output, mode}}));
 
     QProcessEnvironment plasma;

@@ -116,8 +116,8 @@ TEST(SwaySession, WaylandOutputsAreTheCurrentModes) {
     }
     ASSERT_FALSE(expected.isEmpty());
     qunsetenv("SWAYSOCK");
-    const OutputPixels answer =
-        waylandOutputPixels(askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), 2000));
+    const OutputPixels answer = waylandOutputPixels(
+        askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs));
     EXPECT_EQ(answer, expected);
     // As the program asks where swaymsg cannot reach sway.
     EXPECT_EQ(outputPixelQuery(DesktopKind::Sway, QStringLiteral("wayland"))(), expected);
