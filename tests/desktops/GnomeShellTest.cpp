@@ -22,18 +22,30 @@ using fakes::showsQuadrants;
 using fakes::waitUntil;
 using fakes::writeQuadrants;
 
+void showOverview(bool shown) {
+    QDBusMessage overview = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    overview << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
+             << QVariant::fromValue(QDBusVariant(shown));
+    QDBusConnection::sessionBus().call(overview);
+}
+
+// The headless shell at times never paints its second monitor after start-up: that monitor's part of
+// every screenshot stays transparent, whatever the background. Opening the overview paints every
+// monitor again; the next screenshot closes it.
+void repaintEveryMonitor() {
+    showOverview(true);
+    QThread::msleep(1000);
+}
+
 // What the shell shows, through its own screenshot interface. The shell answers only a few callers,
 // recognised by their bus names; the test takes the name of one of them.
 QImage shellScreenshot(const QString& file) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.registerService(QStringLiteral("org.gnome.Screenshot"));
     // The shell starts in the overview; the desktop shows once it is closed.
-    QDBusMessage overview = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    overview << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
-             << QVariant::fromValue(QDBusVariant(false));
-    bus.call(overview);
+    showOverview(false);
     QDBusMessage shot = QDBusMessage::createMethodCall(
         QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
         QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
@@ -86,8 +98,10 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
     auto showsEveryPicture = [&] {
         const QImage shot = shellScreenshot(shotFile);
         for (qsizetype i = 0; i < screens.list.size(); ++i)
-            if (!showsQuadrants(shot, screens.list[i].frame.toRect(), palettes[i % 2]))
+            if (!showsQuadrants(shot, screens.list[i].frame.toRect(), palettes[i % 2])) {
+                repaintEveryMonitor();
                 return false;
+            }
         return true;
     };
     EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(60)))
