@@ -206,6 +206,19 @@ TEST_F(UpdateCycle, TimeZoneAndEventsAreInTheKey) {
     EXPECT_EQ(renderer.requests.size(), 8);
 }
 
+// A compositor too busy to answer at login gives the output's real pixels only later, with Qt's
+// numbers unchanged: the next heartbeat renders them.
+TEST_F(UpdateCycle, OutputPixelsToldLaterAreRenderedWithinAHeartbeat) {
+    launchSettled();
+    ASSERT_EQ(renderer.requests.size(), 2);
+    screens.list[0].pixels = QSize(2560, 1600);
+    scheduler.advance(20s);
+    EXPECT_EQ(renderer.rendersOfWidth(2560), 1);
+    EXPECT_EQ(desktop.shown.value("DP-1"), preparedFile("DP-1"));
+    scheduler.advance(20s);
+    EXPECT_EQ(renderer.rendersOfWidth(2560), 1);
+}
+
 TEST_F(UpdateCycle, ADeletedFileIsRenderedAgainForItsScreenOnly) {
     launchSettled();
     ASSERT_TRUE(QFile::remove(preparedFile("HDMI-1")));
