@@ -92,15 +92,15 @@ QString App::renderKey(const QDateTime& now, const QList<Screen>& screens,
     const Calendar calendar = calendarNow(parts_.clock);
     QStringList screenItems;
     screenItems.reserve(screens.size());
-    // The output's pixels count on their own: a compositor busy at login may tell them only later.
-    for (const Screen& screen : screens)
-        screenItems.append(
-            QStringLiteral("%1:(%2, %3):%4:%5")
-                .arg(screenID(screen), number(screen.frame.width()), number(screen.frame.height()),
-                     number(screen.scale),
-                     screen.pixels
-                         ? QStringLiteral("%1x%2").arg(screen.pixels->width()).arg(screen.pixels->height())
-                         : QString()));
+    // The size rendered counts on its own: a compositor busy at login may tell an output's pixels
+    // only later, with Qt's numbers unchanged.
+    for (const Screen& screen : screens) {
+        const QSize pixels = wallpaperPixelSize(screen).value_or(QSize());
+        screenItems.append(QStringLiteral("%1:(%2, %3):%4:%5x%6")
+                               .arg(screenID(screen), number(screen.frame.width()),
+                                    number(screen.frame.height()), number(screen.scale),
+                                    number(pixels.width()), number(pixels.height())));
+    }
     std::sort(screenItems.begin(), screenItems.end());
     const QStringList parts{
         calendar.date(now).toString(Qt::ISODate),

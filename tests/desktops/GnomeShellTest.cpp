@@ -192,9 +192,8 @@ TEST(GnomeShellTest, TheProgramRendersTheMonitorsPixelsAtAFractionalScale) {
     EXPECT_EQ(QImageReader(file).size(), mode);
     // The shell shows it, below its top bar.
     const QString shotFile = QDir(fakes::sessionFolder()).filePath(QStringLiteral("shell-scaled.png"));
-    QImage shot;
     const auto shown = [&] {
-        shot = shellScreenshot(shotFile);
+        const QImage shot = shellScreenshot(shotFile);
         const int bar = shot.height() / 10;
         return fakes::showsWithin(shot, QRect(0, bar, shot.width(), shot.height() - bar), file);
     };
