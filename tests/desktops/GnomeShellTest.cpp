@@ -22,20 +22,22 @@ using fakes::showsQuadrants;
 using fakes::waitUntil;
 using fakes::writeQuadrants;
 
-void showOverview(bool shown) {
-    QDBusMessage overview = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    overview << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
-             << QVariant::fromValue(QDBusVariant(shown));
-    QDBusConnection::sessionBus().call(overview);
+QDBusMessage overviewCall(const QString& method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    call << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+    return call;
 }
 
-// The headless shell at times never paints its second monitor after start-up: that monitor's part of
-// every screenshot stays transparent, whatever the background. Opening the overview paints every
-// monitor again; the next screenshot closes it.
-void repaintEveryMonitor() {
-    showOverview(true);
+// The shell starts in the overview. Closing it takes an animation, and a screenshot taken meanwhile
+// still shows the desktop's pictures, shrunk: it is closed, where open, and given a second.
+void closeOverview() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage state = bus.call(overviewCall(QStringLiteral("Get")));
+    if (!state.arguments().isEmpty() && !state.arguments().front().value<QDBusVariant>().variant().toBool())
+        return;
+    bus.call(overviewCall(QStringLiteral("Set")) << QVariant::fromValue(QDBusVariant(false)));
     QThread::msleep(1000);
 }
 
@@ -44,8 +46,7 @@ void repaintEveryMonitor() {
 QImage shellScreenshot(const QString& file) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.registerService(QStringLiteral("org.gnome.Screenshot"));
-    // The shell starts in the overview; the desktop shows once it is closed.
-    showOverview(false);
+    closeOverview();
     QDBusMessage shot = QDBusMessage::createMethodCall(
         QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
         QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
@@ -98,10 +99,8 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
     auto showsEveryPicture = [&] {
         const QImage shot = shellScreenshot(shotFile);
         for (qsizetype i = 0; i < screens.list.size(); ++i)
-            if (!showsQuadrants(shot, screens.list[i].frame.toRect(), palettes[i % 2])) {
-                repaintEveryMonitor();
+            if (!showsQuadrants(shot, screens.list[i].frame.toRect(), palettes[i % 2]))
                 return false;
-            }
         return true;
     };
     EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(60)))
