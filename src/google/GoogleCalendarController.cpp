@@ -114,8 +114,10 @@ void GoogleCalendarController::show(const GoogleCalendarError& error) {
 }
 
 void GoogleCalendarController::restore() {
-    if (!service_)
+    if (!service_) {
+        forgetOfflineAgenda();
         return show(GoogleCalendarError::notConfigured);
+    }
     // The keyring may take its time (an unlock prompt); the day's saved agenda shows meanwhile.
     useOfflineAgenda();
     if (!events_.isEmpty())
@@ -190,6 +192,9 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
 
 void GoogleCalendarController::tick(bool enabled, bool force) {
     showsEvents_ = enabled;
+    // Titles the wallpaper does not show are not kept on disk either.
+    if (!enabled)
+        forgetOfflineAgenda();
     // The day moves on whether or not events are shown, so they never outlive their day.
     if (const CalendarDay today = CalendarDay::today(parts_.clock); today != day_) {
         day_ = today;
@@ -283,14 +288,33 @@ std::optional<OfflineAgendaKey> GoogleCalendarController::offlineKey() const {
 void GoogleCalendarController::useOfflineAgenda() {
     if (!events_.isEmpty())
         return;
-    if (const auto key = offlineKey())
-        if (auto saved = parts_.offlineAgenda->load(*key))
-            events_ = std::move(*saved);
+    if (auto saved = usableOfflineAgenda())
+        events_ = std::move(*saved);
+}
+
+std::optional<QList<AgendaEvent>> GoogleCalendarController::usableOfflineAgenda() {
+    if (!parts_.offlineAgenda)
+        return std::nullopt;
+    const auto key = offlineKey();
+    auto saved = key ? parts_.offlineAgenda->load(*key) : std::nullopt;
+    if (!saved)
+        forgetOfflineAgenda();
+    return saved;
 }
 
 void GoogleCalendarController::saveOfflineAgenda() {
-    if (const auto key = offlineKey())
+    const auto key = offlineKey();
+    if (key && showsEvents_)
         parts_.offlineAgenda->save(*key, events_);
+    else
+        forgetOfflineAgenda();
+}
+
+void GoogleCalendarController::dropUnusableOfflineAgenda() {
+    if (showsEvents_)
+        usableOfflineAgenda();
+    else
+        forgetOfflineAgenda();
 }
 
 void GoogleCalendarController::forgetOfflineAgenda() {
@@ -395,6 +419,7 @@ void GoogleCalendarController::resetEvents() {
     events_.clear();
     unreadableIDs_.clear();
     nextRefresh_ = QDateTime();
+    dropUnusableOfflineAgenda();
 }
 
 void GoogleCalendarController::dropBrowser() {

@@ -106,12 +106,19 @@ private:
     std::optional<OfflineAgendaKey> offlineKey() const;
     // Shows the agenda saved for the current day and selection while none is shown.
     void useOfflineAgenda();
+    // The agenda saved for the current client, selection and day. A file that holds anything else
+    // can never be shown, and goes.
+    std::optional<QList<AgendaEvent>> usableOfflineAgenda();
+    // Saves the events shown, while the wallpaper shows events; otherwise removes the file.
     void saveOfflineAgenda();
+    // Keeps the file only while it can be used: events on the wallpaper, and saved for the current
+    // client, selection and day.
+    void dropUnusableOfflineAgenda();
     void forgetOfflineAgenda();
     void signedIn(std::int64_t session, const GoogleResult<void>& result);
     void signInFailed(const GoogleCalendarError& error);
     void calendarsArrived(std::int64_t session, const GoogleResult<QList<GoogleCalendarEntry>>& result);
-    // Forgets the events and fetches at the next tick.
+    // Forgets the events, and a saved agenda that no longer fits, and fetches at the next tick.
     void resetEvents();
     void dropBrowser();
     void storeSelection();
