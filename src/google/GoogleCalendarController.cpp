@@ -5,11 +5,13 @@
 #include "google/GoogleCalendarService.h"
 #include "google/GoogleKeychainStore.h"
 #include "google/GoogleNetworkTransport.h"
+#include "l10n/Translation.h"
 
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pallimar {
 namespace {
@@ -22,6 +24,9 @@ const QString finishInBrowserKey = QStringLiteral("Dokończ logowanie w przeglą
 const QString disconnectedKey = QStringLiteral("Konto Google zostało odłączone.");
 const QString disconnectedLocallyKey =
     QStringLiteral("Konto odłączono lokalnie. Uprawnienia możesz usunąć również na koncie Google.");
+// "%1" is the calendar's title, or the titles of several.
+const QString oneUnreadableKey = QStringLiteral("Brak dostępu do kalendarza „%1”. Sprawdź wybór kalendarzy.");
+const QString someUnreadableKey = QStringLiteral("Brak dostępu do kalendarzy: %1. Sprawdź wybór kalendarzy.");
 
 // Longer waits than this are the server's to ask for, but a double that large would not convert.
 constexpr double longestWaitSeconds = 1e9;
@@ -113,6 +118,34 @@ void GoogleCalendarController::show(const GoogleCalendarError& error) {
     notify();
 }
 
+void GoogleCalendarController::showReadStatus() {
+    if (unreadableIDs_.isEmpty())
+        messageKey_ = connectedKey;
+    else
+        messageKey_ = unreadableIDs_.size() == 1 ? oneUnreadableKey : someUnreadableKey;
+    notify();
+}
+
+bool GoogleCalendarController::noteUnreadable(const QSet<QString>& ids) {
+    return std::exchange(unreadableIDs_, ids) != ids && !ids.isEmpty();
+}
+
+QStringList GoogleCalendarController::unreadableTitles() const {
+    QStringList titles;
+    QSet<QString> unlisted = unreadableIDs_;
+    for (const GoogleCalendarEntry& entry : calendars_)
+        if (unlisted.remove(entry.id))
+            titles.append(entry.title());
+    return titles + sortedIDs(unlisted);
+}
+
+QString GoogleCalendarController::message(const QString& language) const {
+    QString text = pallimar::tr(messageKey_, language);
+    if (messageKey_ == oneUnreadableKey || messageKey_ == someUnreadableKey)
+        text.replace(QStringLiteral("%1"), unreadableTitles().join(QStringLiteral(", ")));
+    return text;
+}
+
 void GoogleCalendarController::restore() {
     if (!service_) {
         forgetOfflineAgenda();
@@ -178,16 +211,18 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
     else
         selectedIDs_ = defaultSelection(calendars_);
     storeSelection();
+    unreadableIDs_.intersect(selectedIDs_);
     if (selectedIDs_ != previous) {
         // Calendars that the last fetch could not read added nothing: without them the events stay.
-        if (previous.contains(selectedIDs_) && unreadableIDs_.contains(previous - selectedIDs_))
+        if (previous.contains(selectedIDs_) && skippedIDs_.contains(previous - selectedIDs_)) {
+            skippedIDs_.intersect(selectedIDs_);
             saveOfflineAgenda();
-        else
+        } else {
             resetEvents();
+        }
     }
-    messageKey_ = connectedKey;
     loadingCalendars_ = false;
-    notify();
+    showReadStatus();
 }
 
 void GoogleCalendarController::tick(bool enabled, bool force) {
@@ -242,13 +277,12 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
         if (CalendarDay::today(parts_.clock) != day)
             return tick(showsEvents_, true);
         events_ = result->events;
-        unreadableIDs_ = QSet<QString>(result->unreadable.begin(), result->unreadable.end());
+        skippedIDs_ = QSet<QString>(result->unreadable.begin(), result->unreadable.end());
         nextRefresh_ = parts_.clock.now().addMSecs(refreshInterval.count());
-        messageKey_ = connectedKey;
         saveOfflineAgenda();
-        notify();
-        // A calendar that was deleted or unshared leaves the list, and so the selection.
-        if (!unreadableIDs_.isEmpty())
+        const bool listToCheck = noteUnreadable(skippedIDs_);
+        showReadStatus();
+        if (listToCheck)
             reloadCalendars();
         return;
     }
@@ -257,9 +291,12 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
     if (error == GoogleCalendarError::network)
         useOfflineAgenda();
     nextRefresh_ = parts_.clock.now().addMSecs(retryDelay(error).count());
-    show(error);
-    // Not one selected calendar could be read: those that are gone leave the selection.
-    if (error == GoogleCalendarError::forbidden)
+    if (error != GoogleCalendarError::forbidden)
+        return show(error);
+    // Not one selected calendar could be read.
+    const bool listToCheck = noteUnreadable(ids);
+    showReadStatus();
+    if (listToCheck)
         reloadCalendars();
 }
 
@@ -357,6 +394,7 @@ void GoogleCalendarController::signedIn(std::int64_t session, const GoogleResult
     messageKey_ = connectedKey;
     // A new account chooses its default calendars at the list fetch that follows.
     selectedIDs_.clear();
+    unreadableIDs_.clear();
     removeSelection();
     forgetOfflineAgenda();
     notify();
@@ -390,6 +428,7 @@ void GoogleCalendarController::disconnect() {
     events_.clear();
     calendars_.clear();
     selectedIDs_.clear();
+    unreadableIDs_.clear();
     state_ = State::disconnected;
     messageKey_ = disconnectedKey;
     removeSelection();
@@ -417,7 +456,7 @@ void GoogleCalendarController::select(const QSet<QString>& calendarIDs) {
 void GoogleCalendarController::resetEvents() {
     syncTask_ = 0;
     events_.clear();
-    unreadableIDs_.clear();
+    skippedIDs_.clear();
     nextRefresh_ = QDateTime();
     dropUnusableOfflineAgenda();
 }

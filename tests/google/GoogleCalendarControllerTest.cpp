@@ -149,12 +149,13 @@ TEST_F(ControllerTest, FailedFetchWaitsFiveMinutesOrTheLongerRetryAfter) {
     struct Case {
         GoogleCalendarError error;
         milliseconds delay;
+        const char* message;
     };
     const QList<Case> cases{
-        {E::network, 300s},
-        {E::throttledFor(600), 600s},
-        {E::throttledFor(60), 300s},
-        {E::forbidden, 300s},
+        {E::network, 300s, "Could not connect to Google. Today’s list will refresh later."},
+        {E::throttledFor(600), 600s, "Google limited requests. The app will try again later."},
+        {E::throttledFor(60), 300s, "Google limited requests. The app will try again later."},
+        {E::forbidden, 300s, "Cannot access the calendar “me title”. Check your calendar selection."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error.name().toStdString());
@@ -163,7 +164,7 @@ TEST_F(ControllerTest, FailedFetchWaitsFiveMinutesOrTheLongerRetryAfter) {
         answerEvents(earlier);
         heartbeats(120s);
         answerEvents(googleFailure(c.error));
-        EXPECT_EQ(controller->messageKey(), c.error.messageKey());
+        EXPECT_EQ(controller->message("en"), QString::fromUtf8(c.message));
         EXPECT_EQ(controller->events(), earlier) << "a passing failure keeps what is shown";
         EXPECT_EQ(controller->state(), State::connected);
         EXPECT_EQ(heartbeats(c.delay - 20s), 0);
@@ -441,8 +442,56 @@ TEST_F(ControllerTest, ACalendarThatIsGoneLeavesTheSelectionWithoutBlankingTheOt
 
     // When every selected calendar is gone the fetch fails, and the list is read again all the same.
     answerEvents(googleFailure(E::forbidden));
-    EXPECT_EQ(controller->messageKey(), E(E::forbidden).messageKey());
+    EXPECT_EQ(controller->message("en"),
+              "Cannot access the calendar “me title”. Check your calendar selection.");
     EXPECT_EQ(google->calendarRequests.size(), 1u);
+}
+
+TEST_F(ControllerTest, UnreadableCalendarsAreNamedAndTheListIsReadOnceForEachNewSet) {
+    store.setStringList(selectionKey, {"me", "team", "z-old"});
+    connectWith({calendar("me", true), calendar("team"), calendar("z-old")});
+    const QString connected = QStringLiteral("Connected to Google");
+    const QList<AgendaEvent> mine{event("mine", clock.now())};
+    struct Step {
+        const char* name;
+        GoogleResult<GoogleAgenda> answer;
+        const char* message;
+        bool listRead;
+    };
+    const QList<Step> steps{
+        {"one unreadable", GoogleAgenda(mine, {"team"}),
+         "Cannot access the calendar “team title”. Check your calendar selection.", true},
+        {"the same again", GoogleAgenda(mine, {"team"}),
+         "Cannot access the calendar “team title”. Check your calendar selection.", false},
+        {"another one too", GoogleAgenda({}, {"team", "z-old"}),
+         "Cannot access these calendars: team title, z-old title. Check your calendar selection.", true},
+        {"all read", mine, "Connected to Google", false},
+        {"unreadable again", GoogleAgenda(mine, {"team"}),
+         "Cannot access the calendar “team title”. Check your calendar selection.", true},
+        {"none at all", googleFailure(E::forbidden),
+         "Cannot access these calendars: me title, team title, z-old title. Check your calendar selection.",
+         true},
+        {"none, again", googleFailure(E::forbidden),
+         "Cannot access these calendars: me title, team title, z-old title. Check your calendar selection.",
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        answerEvents(step.answer);
+        EXPECT_EQ(controller->message("en"), QString::fromUtf8(step.message));
+        EXPECT_EQ(controller->messageKey() == QStringLiteral("Połączono z Google"),
+                  step.message == connected);
+        EXPECT_EQ(google->calendarRequests.size(), step.listRead ? 1u : 0u);
+        if (step.listRead) {
+            // The calendars are still listed: they stay selected, and the status still names them.
+            FakeCalendarClient::next(google->calendarRequests)(
+                QList{calendar("me", true), calendar("team"), calendar("z-old")});
+            EXPECT_EQ(controller->message("en"), QString::fromUtf8(step.message));
+        }
+        heartbeats(5min);
+    }
+    EXPECT_EQ(controller->message("de"),
+              "Kein Zugriff auf diese Kalender: me title, team title, z-old title. Prüfe deine Auswahl.");
 }
 
 class OfflineAgendaTest : public ControllerTest {
