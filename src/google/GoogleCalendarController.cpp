@@ -5,11 +5,13 @@
 #include "google/GoogleCalendarService.h"
 #include "google/GoogleKeychainStore.h"
 #include "google/GoogleNetworkTransport.h"
+#include "l10n/Translation.h"
 
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pallimar {
 namespace {
@@ -22,6 +24,9 @@ const QString finishInBrowserKey = QStringLiteral("Dokończ logowanie w przeglą
 const QString disconnectedKey = QStringLiteral("Konto Google zostało odłączone.");
 const QString disconnectedLocallyKey =
     QStringLiteral("Konto odłączono lokalnie. Uprawnienia możesz usunąć również na koncie Google.");
+// "%1" is the calendar's title, or the titles of several.
+const QString oneUnreadableKey = QStringLiteral("Brak dostępu do kalendarza „%1”. Sprawdź wybór kalendarzy.");
+const QString someUnreadableKey = QStringLiteral("Brak dostępu do kalendarzy: %1. Sprawdź wybór kalendarzy.");
 
 // Longer waits than this are the server's to ask for, but a double that large would not convert.
 constexpr double longestWaitSeconds = 1e9;
@@ -113,9 +118,39 @@ void GoogleCalendarController::show(const GoogleCalendarError& error) {
     notify();
 }
 
+void GoogleCalendarController::showReadStatus() {
+    if (unreadableIDs_.isEmpty())
+        messageKey_ = connectedKey;
+    else
+        messageKey_ = unreadableIDs_.size() == 1 ? oneUnreadableKey : someUnreadableKey;
+    notify();
+}
+
+bool GoogleCalendarController::noteUnreadable(const QSet<QString>& ids) {
+    return std::exchange(unreadableIDs_, ids) != ids && !ids.isEmpty();
+}
+
+QStringList GoogleCalendarController::unreadableTitles() const {
+    QStringList titles;
+    QSet<QString> unlisted = unreadableIDs_;
+    for (const GoogleCalendarEntry& entry : calendars_)
+        if (unlisted.remove(entry.id))
+            titles.append(entry.title());
+    return titles + sortedIDs(unlisted);
+}
+
+QString GoogleCalendarController::message(const QString& language) const {
+    QString text = pallimar::tr(messageKey_, language);
+    if (messageKey_ == oneUnreadableKey || messageKey_ == someUnreadableKey)
+        text.replace(QStringLiteral("%1"), unreadableTitles().join(QStringLiteral(", ")));
+    return text;
+}
+
 void GoogleCalendarController::restore() {
-    if (!service_)
+    if (!service_) {
+        forgetOfflineAgenda();
         return show(GoogleCalendarError::notConfigured);
+    }
     // The keyring may take its time (an unlock prompt); the day's saved agenda shows meanwhile.
     useOfflineAgenda();
     if (!events_.isEmpty())
@@ -176,20 +211,25 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
     else
         selectedIDs_ = defaultSelection(calendars_);
     storeSelection();
+    unreadableIDs_.intersect(selectedIDs_);
     if (selectedIDs_ != previous) {
         // Calendars that the last fetch could not read added nothing: without them the events stay.
-        if (previous.contains(selectedIDs_) && unreadableIDs_.contains(previous - selectedIDs_))
+        if (previous.contains(selectedIDs_) && skippedIDs_.contains(previous - selectedIDs_)) {
+            skippedIDs_.intersect(selectedIDs_);
             saveOfflineAgenda();
-        else
+        } else {
             resetEvents();
+        }
     }
-    messageKey_ = connectedKey;
     loadingCalendars_ = false;
-    notify();
+    showReadStatus();
 }
 
 void GoogleCalendarController::tick(bool enabled, bool force) {
     showsEvents_ = enabled;
+    // Titles the wallpaper does not show are not kept on disk either.
+    if (!enabled)
+        forgetOfflineAgenda();
     // The day moves on whether or not events are shown, so they never outlive their day.
     if (const CalendarDay today = CalendarDay::today(parts_.clock); today != day_) {
         day_ = today;
@@ -237,13 +277,12 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
         if (CalendarDay::today(parts_.clock) != day)
             return tick(showsEvents_, true);
         events_ = result->events;
-        unreadableIDs_ = QSet<QString>(result->unreadable.begin(), result->unreadable.end());
+        skippedIDs_ = QSet<QString>(result->unreadable.begin(), result->unreadable.end());
         nextRefresh_ = parts_.clock.now().addMSecs(refreshInterval.count());
-        messageKey_ = connectedKey;
         saveOfflineAgenda();
-        notify();
-        // A calendar that was deleted or unshared leaves the list, and so the selection.
-        if (!unreadableIDs_.isEmpty())
+        const bool listToCheck = noteUnreadable(skippedIDs_);
+        showReadStatus();
+        if (listToCheck)
             reloadCalendars();
         return;
     }
@@ -252,9 +291,12 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
     if (error == GoogleCalendarError::network)
         useOfflineAgenda();
     nextRefresh_ = parts_.clock.now().addMSecs(retryDelay(error).count());
-    show(error);
-    // Not one selected calendar could be read: those that are gone leave the selection.
-    if (error == GoogleCalendarError::forbidden)
+    if (error != GoogleCalendarError::forbidden)
+        return show(error);
+    // Not one selected calendar could be read.
+    const bool listToCheck = noteUnreadable(ids);
+    showReadStatus();
+    if (listToCheck)
         reloadCalendars();
 }
 
@@ -283,14 +325,33 @@ std::optional<OfflineAgendaKey> GoogleCalendarController::offlineKey() const {
 void GoogleCalendarController::useOfflineAgenda() {
     if (!events_.isEmpty())
         return;
-    if (const auto key = offlineKey())
-        if (auto saved = parts_.offlineAgenda->load(*key))
-            events_ = std::move(*saved);
+    if (auto saved = usableOfflineAgenda())
+        events_ = std::move(*saved);
+}
+
+std::optional<QList<AgendaEvent>> GoogleCalendarController::usableOfflineAgenda() {
+    if (!parts_.offlineAgenda)
+        return std::nullopt;
+    const auto key = offlineKey();
+    auto saved = key ? parts_.offlineAgenda->load(*key) : std::nullopt;
+    if (!saved)
+        forgetOfflineAgenda();
+    return saved;
 }
 
 void GoogleCalendarController::saveOfflineAgenda() {
-    if (const auto key = offlineKey())
+    const auto key = offlineKey();
+    if (key && showsEvents_)
         parts_.offlineAgenda->save(*key, events_);
+    else
+        forgetOfflineAgenda();
+}
+
+void GoogleCalendarController::dropUnusableOfflineAgenda() {
+    if (showsEvents_)
+        usableOfflineAgenda();
+    else
+        forgetOfflineAgenda();
 }
 
 void GoogleCalendarController::forgetOfflineAgenda() {
@@ -333,6 +394,7 @@ void GoogleCalendarController::signedIn(std::int64_t session, const GoogleResult
     messageKey_ = connectedKey;
     // A new account chooses its default calendars at the list fetch that follows.
     selectedIDs_.clear();
+    unreadableIDs_.clear();
     removeSelection();
     forgetOfflineAgenda();
     notify();
@@ -366,6 +428,7 @@ void GoogleCalendarController::disconnect() {
     events_.clear();
     calendars_.clear();
     selectedIDs_.clear();
+    unreadableIDs_.clear();
     state_ = State::disconnected;
     messageKey_ = disconnectedKey;
     removeSelection();
@@ -393,8 +456,9 @@ void GoogleCalendarController::select(const QSet<QString>& calendarIDs) {
 void GoogleCalendarController::resetEvents() {
     syncTask_ = 0;
     events_.clear();
-    unreadableIDs_.clear();
+    skippedIDs_.clear();
     nextRefresh_ = QDateTime();
+    dropUnusableOfflineAgenda();
 }
 
 void GoogleCalendarController::dropBrowser() {

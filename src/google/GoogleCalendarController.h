@@ -73,6 +73,8 @@ public:
     const QList<AgendaEvent>& events() const { return events_; }
     // A key of the string table; empty until there is something to say.
     const QString& messageKey() const { return messageKey_; }
+    // The message in `language`: the key's text, with the calendars it is about filled in.
+    QString message(const QString& language) const;
     bool loadingCalendars() const { return loadingCalendars_; }
 
     // Called after every visible change.
@@ -97,6 +99,12 @@ public:
 private:
     void notify();
     void show(const GoogleCalendarError& error);
+    // "Connected", or which selected calendars could not be read; notifies.
+    void showReadStatus();
+    // Notes the selected calendars an answer could not read; true when they are a new set, worth
+    // reading the list again for (a calendar that is gone leaves it, and with it the selection).
+    bool noteUnreadable(const QSet<QString>& ids);
+    QStringList unreadableTitles() const;
     void startSync();
     void synced(std::uint64_t job, std::int64_t session, const CalendarDay& day, const QSet<QString>& ids,
                 const GoogleResult<GoogleAgenda>& result);
@@ -106,12 +114,19 @@ private:
     std::optional<OfflineAgendaKey> offlineKey() const;
     // Shows the agenda saved for the current day and selection while none is shown.
     void useOfflineAgenda();
+    // The agenda saved for the current client, selection and day. A file that holds anything else
+    // can never be shown, and goes.
+    std::optional<QList<AgendaEvent>> usableOfflineAgenda();
+    // Saves the events shown, while the wallpaper shows events; otherwise removes the file.
     void saveOfflineAgenda();
+    // Keeps the file only while it can be used: events on the wallpaper, and saved for the current
+    // client, selection and day.
+    void dropUnusableOfflineAgenda();
     void forgetOfflineAgenda();
     void signedIn(std::int64_t session, const GoogleResult<void>& result);
     void signInFailed(const GoogleCalendarError& error);
     void calendarsArrived(std::int64_t session, const GoogleResult<QList<GoogleCalendarEntry>>& result);
-    // Forgets the events and fetches at the next tick.
+    // Forgets the events, and a saved agenda that no longer fits, and fetches at the next tick.
     void resetEvents();
     void dropBrowser();
     void storeSelection();
@@ -135,8 +150,10 @@ private:
     // change that ends them makes their results stale.
     std::uint64_t syncTask_ = 0;
     std::uint64_t lastSyncJob_ = 0;
-    // Selected calendars the last fetch could not read (deleted or unshared).
+    // Selected calendars the last answer could not read (deleted or unshared); the status names them.
     QSet<QString> unreadableIDs_;
+    // Those the events shown were read without: dropping them from the selection leaves the events right.
+    QSet<QString> skippedIDs_;
     std::unique_ptr<GoogleSignIn> browser_;
     std::int64_t session_ = 0;
     bool showsEvents_ = false;

@@ -122,6 +122,7 @@ std::optional<GoogleEventPayload> eventPayload(const QJsonValue& value) {
     payload.iCalUID = fields.text(QLatin1StringView("iCalUID"));
     payload.summary = fields.text(QLatin1StringView("summary"));
     payload.status = fields.text(QLatin1StringView("status"));
+    payload.eventType = fields.text(QLatin1StringView("eventType"));
     payload.start = when(fields, QLatin1StringView("start"));
     payload.end = when(fields, QLatin1StringView("end"));
     payload.attendees = attendees(fields);
@@ -235,7 +236,8 @@ QString googleEventTitle(const QString& summary) {
 
 std::optional<AgendaEvent> GoogleEventPayload::event(const QString& calendarID,
                                                      const CalendarDay& day) const {
-    if (status == QLatin1String("cancelled") || !start || !end || declinedByUser(*this))
+    if (status == QLatin1String("cancelled") || eventType == QLatin1String("workingLocation") || !start ||
+        !end || declinedByUser(*this))
         return std::nullopt;
     const bool allDay = start->date.has_value();
     std::optional<QDateTime> from;

@@ -43,12 +43,15 @@ struct GoogleEventPayload {
     std::optional<QString> iCalUID;
     std::optional<QString> summary;
     std::optional<QString> status;
+    std::optional<QString> eventType;
     std::optional<When> start;
     std::optional<When> end;
     std::optional<QList<Attendee>> attendees;
 
     // The event as the wallpaper shows it on `day`, or nothing when it is cancelled, declined by the
-    // user, unreadable, empty or outside the day. `calendarID` is the identifier as selected.
+    // user, a working location ("Home", "Office", which would start every workday's list), unreadable,
+    // empty or outside the day. Every other kind, those Google adds later included, is shown. `calendarID` is
+    // the identifier as selected.
     std::optional<AgendaEvent> event(const QString& calendarID, const CalendarDay& day) const;
 };
 

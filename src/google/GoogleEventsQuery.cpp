@@ -30,11 +30,6 @@ QString utcText(const QDateTime& instant) {
 
 } // namespace
 
-const QStringList googleAgendaEventTypes{
-    QStringLiteral("default"),   QStringLiteral("birthday"),    QStringLiteral("focusTime"),
-    QStringLiteral("fromGmail"), QStringLiteral("outOfOffice"),
-};
-
 std::optional<QString> googleTimeZoneName(const QTimeZone& zone, const QDateTime& at,
                                           const QString& zoneinfo) {
     QString id = QString::fromUtf8(zone.id());
@@ -72,12 +67,9 @@ GoogleQuery googleEventsQuery(const CalendarDay& day) {
         {QStringLiteral("showDeleted"), QStringLiteral("false")},
         {QStringLiteral("maxResults"), QStringLiteral("250")},
         {QStringLiteral("maxAttendees"), QStringLiteral("1")},
-        {QStringLiteral("fields"),
-         QStringLiteral(
-             "nextPageToken,items(id,iCalUID,summary,status,start,end,attendees(self,responseStatus))")},
+        {QStringLiteral("fields"), QStringLiteral("nextPageToken,items(id,iCalUID,summary,status,eventType,"
+                                                  "start,end,attendees(self,responseStatus))")},
     });
-    for (const QString& type : googleAgendaEventTypes)
-        query.append({QStringLiteral("eventTypes"), type});
     return query;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -13,11 +12,6 @@
 namespace pallimar {
 
 using GoogleQuery = QList<std::pair<QString, QString>>;
-
-// The kinds of event a wallpaper agenda shows. Working locations ("Home", "Office") would otherwise
-// start every workday's list; birthdays and events made from Gmail (flights, reservations) are real
-// dates of the person's own day, as they see them in their calendar.
-extern const QStringList googleAgendaEventTypes;
 
 // The name Google is told the day's zone by: a tzdata name as it stands (without the "posix/" or
 // "right/" folder some systems put in front), a fixed whole-hour offset as "UTC" or "Etc/GMT±N", and

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace pallimar {
 
 namespace {
@@ -38,6 +40,11 @@ std::optional<AgendaEvent> eventFrom(const QJsonValue& value) {
                        QDateTime::fromMSecsSinceEpoch(end.toInteger(), QTimeZone::utc()), allDay.toBool()};
 }
 
+// A file written by hand, or by a clock that was wrong, may hold events of any day.
+bool overlaps(const AgendaEvent& event, const CalendarDay& day) {
+    return event.start < event.end && event.start < day.end() && event.end > day.start();
+}
+
 } // namespace
 
 OfflineAgenda::OfflineAgenda(QString path, PrivateWriter write)
@@ -58,7 +65,8 @@ std::optional<QList<AgendaEvent>> OfflineAgenda::load(const OfflineAgendaKey& ke
         std::optional<AgendaEvent> event = eventFrom(value);
         if (!event)
             return std::nullopt;
-        events.append(std::move(*event));
+        if (overlaps(*event, key.day))
+            events.append(std::move(*event));
     }
     return events;
 }
@@ -74,10 +82,13 @@ void OfflineAgenda::save(const OfflineAgendaKey& key, const QList<AgendaEvent>& 
         return;
     }
     lastWritten_ = data;
+    removed_ = false;
 }
 
 void OfflineAgenda::remove() {
     lastWritten_.clear();
+    if (std::exchange(removed_, true))
+        return;
     QFile file(path_);
     if (file.exists() && !file.remove())
         logLine(QStringLiteral("offline agenda not deleted: ") + file.errorString());

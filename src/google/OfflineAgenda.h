@@ -35,9 +35,11 @@ public:
     OfflineAgenda(QString path, PrivateWriter write);
 
     // The saved agenda when it was saved for `key`; nothing otherwise, or when the file is unreadable.
+    // Events that do not overlap the key's day are left out.
     std::optional<QList<AgendaEvent>> load(const OfflineAgendaKey& key) const;
     void save(const OfflineAgendaKey& key, const QList<AgendaEvent>& events);
-    // Forgets the saved agenda (after a disconnect, or when the account needs a new sign-in).
+    // Forgets the saved agenda (whenever it can no longer be shown). Cheap to repeat: the file is
+    // looked for again only after a save.
     void remove();
 
     const QString& path() const { return path_; }
@@ -46,6 +48,7 @@ private:
     QString path_;
     PrivateWriter write_;
     QByteArray lastWritten_; // skips rewriting the same bytes every refresh
+    bool removed_ = false;   // removed, or tried and said so in the log, since the last save
 };
 
 } // namespace pallimar

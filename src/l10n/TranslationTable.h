@@ -145,6 +145,9 @@ constexpr StringRow strings[] = {
     // Wayland desktops: how the wallpaper gets on screen there.
     {"Nie znaleziono programu swaybg, który pokazuje tapetę w tej sesji Wayland. Zainstaluj pakiet swaybg.", "swaybg, which shows the wallpaper in this Wayland session, was not found. Install the swaybg package.", "swaybg, das in dieser Wayland-Sitzung das Hintergrundbild anzeigt, wurde nicht gefunden. Installiere das Paket swaybg.", "swaybg, qui affiche le fond d’écran dans cette session Wayland, est introuvable. Installez le paquet swaybg."},
     {"Pozostałe monitory pokazują tę samą tapetę co monitor główny.", "Other monitors show the same wallpaper as the main monitor.", "Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor.", "Les autres moniteurs affichent le même fond d’écran que le moniteur principal."},
+    // Google Calendar: selected calendars that could not be read, "%1" their titles.
+    {"Brak dostępu do kalendarza „%1”. Sprawdź wybór kalendarzy.", "Cannot access the calendar “%1”. Check your calendar selection.", "Kein Zugriff auf den Kalender „%1“. Prüfe deine Auswahl.", "Impossible d’accéder à l’agenda « %1 ». Vérifiez votre sélection."},
+    {"Brak dostępu do kalendarzy: %1. Sprawdź wybór kalendarzy.", "Cannot access these calendars: %1. Check your calendar selection.", "Kein Zugriff auf diese Kalender: %1. Prüfe deine Auswahl.", "Impossible d’accéder à ces agendas : %1. Vérifiez votre sélection."},
 };
 // clang-format on
 

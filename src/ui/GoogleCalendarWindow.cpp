@@ -128,7 +128,8 @@ void GoogleCalendarWindow::refresh() {
     findChild<QLabel*>(QStringLiteral("description"))->setText(text(descriptionKey));
     list_->setAccessibleName(text(headingKey));
     list_->setAccessibleDescription(text(descriptionKey));
-    statusLabel_->setText(text(calendar_.messageKey().isEmpty() ? noAccountKey : calendar_.messageKey()));
+    statusLabel_->setText(calendar_.messageKey().isEmpty() ? text(noAccountKey)
+                                                           : calendar_.message(language));
 
     setFittingText(connectButton_, text(connected ? QStringLiteral("Odłącz konto Google")
                                                   : QStringLiteral("Połącz z Google")));

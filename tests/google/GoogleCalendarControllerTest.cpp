@@ -2,6 +2,7 @@
 
 #include "FakeCalendarClient.h"
 #include "support/LogCapture.h"
+#include "support/WriteProtectedFolder.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -148,12 +149,13 @@ TEST_F(ControllerTest, FailedFetchWaitsFiveMinutesOrTheLongerRetryAfter) {
     struct Case {
         GoogleCalendarError error;
         milliseconds delay;
+        const char* message;
     };
     const QList<Case> cases{
-        {E::network, 300s},
-        {E::throttledFor(600), 600s},
-        {E::throttledFor(60), 300s},
-        {E::forbidden, 300s},
+        {E::network, 300s, "Could not connect to Google. Today’s list will refresh later."},
+        {E::throttledFor(600), 600s, "Google limited requests. The app will try again later."},
+        {E::throttledFor(60), 300s, "Google limited requests. The app will try again later."},
+        {E::forbidden, 300s, "Cannot access the calendar “me title”. Check your calendar selection."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error.name().toStdString());
@@ -162,7 +164,7 @@ TEST_F(ControllerTest, FailedFetchWaitsFiveMinutesOrTheLongerRetryAfter) {
         answerEvents(earlier);
         heartbeats(120s);
         answerEvents(googleFailure(c.error));
-        EXPECT_EQ(controller->messageKey(), c.error.messageKey());
+        EXPECT_EQ(controller->message("en"), QString::fromUtf8(c.message));
         EXPECT_EQ(controller->events(), earlier) << "a passing failure keeps what is shown";
         EXPECT_EQ(controller->state(), State::connected);
         EXPECT_EQ(heartbeats(c.delay - 20s), 0);
@@ -440,15 +442,65 @@ TEST_F(ControllerTest, ACalendarThatIsGoneLeavesTheSelectionWithoutBlankingTheOt
 
     // When every selected calendar is gone the fetch fails, and the list is read again all the same.
     answerEvents(googleFailure(E::forbidden));
-    EXPECT_EQ(controller->messageKey(), E(E::forbidden).messageKey());
+    EXPECT_EQ(controller->message("en"),
+              "Cannot access the calendar “me title”. Check your calendar selection.");
     EXPECT_EQ(google->calendarRequests.size(), 1u);
+}
+
+TEST_F(ControllerTest, UnreadableCalendarsAreNamedAndTheListIsReadOnceForEachNewSet) {
+    store.setStringList(selectionKey, {"me", "team", "z-old"});
+    connectWith({calendar("me", true), calendar("team"), calendar("z-old")});
+    const QString connected = QStringLiteral("Connected to Google");
+    const QList<AgendaEvent> mine{event("mine", clock.now())};
+    struct Step {
+        const char* name;
+        GoogleResult<GoogleAgenda> answer;
+        const char* message;
+        bool listRead;
+    };
+    const QList<Step> steps{
+        {"one unreadable", GoogleAgenda(mine, {"team"}),
+         "Cannot access the calendar “team title”. Check your calendar selection.", true},
+        {"the same again", GoogleAgenda(mine, {"team"}),
+         "Cannot access the calendar “team title”. Check your calendar selection.", false},
+        {"another one too", GoogleAgenda({}, {"team", "z-old"}),
+         "Cannot access these calendars: team title, z-old title. Check your calendar selection.", true},
+        {"all read", mine, "Connected to Google", false},
+        {"unreadable again", GoogleAgenda(mine, {"team"}),
+         "Cannot access the calendar “team title”. Check your calendar selection.", true},
+        {"none at all", googleFailure(E::forbidden),
+         "Cannot access these calendars: me title, team title, z-old title. Check your calendar selection.",
+         true},
+        {"none, again", googleFailure(E::forbidden),
+         "Cannot access these calendars: me title, team title, z-old title. Check your calendar selection.",
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        answerEvents(step.answer);
+        EXPECT_EQ(controller->message("en"), QString::fromUtf8(step.message));
+        EXPECT_EQ(controller->messageKey() == QStringLiteral("Połączono z Google"),
+                  step.message == connected);
+        EXPECT_EQ(google->calendarRequests.size(), step.listRead ? 1u : 0u);
+        if (step.listRead) {
+            // The calendars are still listed: they stay selected, and the status still names them.
+            FakeCalendarClient::next(google->calendarRequests)(
+                QList{calendar("me", true), calendar("team"), calendar("z-old")});
+            EXPECT_EQ(controller->message("en"), QString::fromUtf8(step.message));
+        }
+        heartbeats(5min);
+    }
+    EXPECT_EQ(controller->message("de"),
+              "Kein Zugriff auf diese Kalender: me title, team title, z-old title. Prüfe deine Auswahl.");
 }
 
 class OfflineAgendaTest : public ControllerTest {
 protected:
     QTemporaryDir folder;
+    int writes = 0;
     OfflineAgenda agenda{folder.filePath(QStringLiteral("agenda.json")),
-                         [](const QString& path, const QByteArray& data) -> Status {
+                         [this](const QString& path, const QByteArray& data) -> Status {
+                             ++writes;
                              QFile file(path);
                              if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
                                  return failure(platformDomain, 0, file.errorString());
@@ -483,22 +535,92 @@ TEST_F(OfflineAgendaTest, AStartShowsTheAgendaSavedForThisDayAndSelectionOnly) {
     struct Case {
         const char* name;
         OfflineAgendaKey saved;
+        QStringList selection;
         bool shown;
     };
     const QList<Case> cases{
-        {"today's", todaysKey(), true},
-        {"yesterday's", key(configuration.clientID, {"me"}, today.addDays(-1)), false},
-        {"another selection", key(configuration.clientID, {"me", "team"}, today), false},
-        {"another client", key("other.apps.googleusercontent.com", {"me"}, today), false},
+        {"today's", todaysKey(), {"me"}, true},
+        {"yesterday's", key(configuration.clientID, {"me"}, today.addDays(-1)), {"me"}, false},
+        {"another selection", key(configuration.clientID, {"me", "team"}, today), {"me"}, false},
+        {"another client", key("other.apps.googleusercontent.com", {"me"}, today), {"me"}, false},
+        {"nothing selected now", todaysKey(), {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        store.setStringList(selectionKey, c.selection);
         agenda.save(c.saved, agendaOf(c.name));
         make();
         controller->restore();
         // Before the keyring has even answered.
         EXPECT_EQ(controller->events(), c.shown ? agendaOf(c.name) : QList<AgendaEvent>());
+        EXPECT_EQ(QFile::exists(agenda.path()), c.shown) << "a file that cannot be shown goes";
     }
+}
+
+TEST_F(OfflineAgendaTest, GoesWhenTheAgendaCanNoLongerBeShown) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const QList<Case> cases{
+        {"events no longer on the wallpaper",
+         [this] {
+             eventsShown = false;
+             controller->tick(false, false);
+         }},
+        {"events switched off during a fetch",
+         [this] {
+             heartbeats(120s);
+             eventsShown = false;
+             controller->tick(false, false);
+             const int before = writes;
+             answerEvents(agendaOf("late"));
+             EXPECT_EQ(writes, before) << "not even for a moment";
+         }},
+        {"nothing selected", [this] { controller->select({}); }},
+        {"another selection, Google unreachable",
+         [this] {
+             controller->select(ids({"team"}));
+             answerEvents(googleFailure(E::network));
+         }},
+        {"a new day, Google unreachable",
+         [this] {
+             clock.set(clock.now().addDays(1));
+             controller->tick(true, false);
+             answerEvents(googleFailure(E::network));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eventsShown = true;
+        store.setStringList(selectionKey, {"me"});
+        clock.set(QDateTime(today, QTime(8, 0), QTimeZone::utc()));
+        connectWith({calendar("me", true), calendar("team")});
+        answerEvents(agendaOf("fetched"));
+        ASSERT_TRUE(QFile::exists(agenda.path()));
+        c.change();
+        EXPECT_FALSE(QFile::exists(agenda.path()));
+    }
+}
+
+TEST_F(OfflineAgendaTest, KeepsOnlyEventsOfItsOwnDay) {
+    const QDateTime midnight(today, QTime(0, 0), QTimeZone::utc());
+    const auto at = [&midnight](qint64 hours) { return midnight.addSecs(hours * 3600); };
+    const QList<AgendaEvent> saved{
+        {"last-month", "Event last month", at(-30 * 24 + 9), at(-30 * 24 + 10), false},
+        {"ends-at-midnight", "Event before", at(-1), at(0), false},
+        {"starts-at-day-end", "Event after", at(24), at(25), false},
+        {"backwards", "Event backwards", at(10), at(9), false},
+        {"spans-the-day", "Event conference", at(-24), at(48), true},
+        {"today", "Event today", at(9), at(10), false},
+    };
+    agenda.save(todaysKey(), saved);
+    const auto loaded = agenda.load(todaysKey());
+    ASSERT_TRUE(loaded);
+    QStringList keys;
+    for (const AgendaEvent& e : *loaded)
+        keys << e.key;
+    EXPECT_EQ(keys, (QStringList{"spans-the-day", "today"}));
 }
 
 TEST_F(OfflineAgendaTest, EachFetchIsSavedAndARestartWithoutNetworkStillShowsIt) {
@@ -560,6 +682,25 @@ TEST_F(OfflineAgendaTest, GoesWithTheConnection) {
     FakeCalendarClient::next(google->connectionChecks)(false);
     EXPECT_FALSE(QFile::exists(agenda.path()));
     EXPECT_TRUE(controller->events().isEmpty());
+
+    // Nor a build without a usable client, which can never show it.
+    agenda.save(todaysKey(), agendaOf("saved"));
+    make(false);
+    controller->restore();
+    EXPECT_FALSE(QFile::exists(agenda.path()));
+}
+
+// With the events hidden every heartbeat removes the file: one that cannot be removed is said once.
+TEST_F(OfflineAgendaTest, AFileThatCannotBeRemovedIsReportedOnce) {
+    agenda.save(todaysKey(), agendaOf("saved"));
+    if (!WriteProtectedFolder::supported(folder.path()))
+        GTEST_SKIP() << "the folder cannot be write-protected here";
+    const WriteProtectedFolder locked(folder.path());
+    eventsShown = false;
+    connectWith({calendar("me", true)});
+    heartbeats(10min, false);
+    EXPECT_TRUE(QFile::exists(agenda.path()));
+    EXPECT_EQ(log.lines.size(), 1);
 }
 
 TEST_F(ControllerTest, WithoutAUsableClientOnlyTheMessageChanges) {

@@ -73,6 +73,9 @@ TEST(GoogleEventConversion, DropsWhatTheDayDoesNotShow) {
         {"plain", [](auto&) {}, true},
         {"cancelled", [](auto& e) { e.status = "cancelled"; }, false},
         {"confirmed", [](auto& e) { e.status = "confirmed"; }, true},
+        {"working location", [](auto& e) { e.eventType = "workingLocation"; }, false},
+        {"out of office", [](auto& e) { e.eventType = "outOfOffice"; }, true},
+        {"a kind Google adds later", [](auto& e) { e.eventType = "somethingNew"; }, true},
         {"no start", [](auto& e) { e.start.reset(); }, false},
         {"no end", [](auto& e) { e.end.reset(); }, false},
         {"declined by me",
@@ -227,7 +230,7 @@ TEST(GooglePages, CalendarPageIsReadWholeOrNotAtAll) {
 
 TEST(GooglePages, EventPageIsReadWholeOrNotAtAll) {
     const auto page = googleEventPage(R"({"items":[{"id":"e","iCalUID":"u","summary":"S","status":"confirmed",
-        "start":{"dateTime":"2024-06-10T08:00:00Z","timeZone":"Europe/Warsaw"},"end":{"date":"2024-06-11"},
+        "eventType":"birthday","start":{"dateTime":"2024-06-10T08:00:00Z","timeZone":"Europe/Warsaw"},"end":{"date":"2024-06-11"},
         "attendees":[{"self":true,"responseStatus":"accepted","email":"me@example.com"}],"location":"x"},{}]})");
     ASSERT_TRUE(page);
     ASSERT_EQ(page->items.size(), 2);
@@ -236,6 +239,7 @@ TEST(GooglePages, EventPageIsReadWholeOrNotAtAll) {
     EXPECT_EQ(first.iCalUID, "u");
     EXPECT_EQ(first.summary, "S");
     EXPECT_EQ(first.status, "confirmed");
+    EXPECT_EQ(first.eventType, "birthday");
     EXPECT_EQ(first.start->dateTime, "2024-06-10T08:00:00Z");
     EXPECT_EQ(first.start->timeZone, "Europe/Warsaw");
     EXPECT_EQ(first.end->date, "2024-06-11");
@@ -254,6 +258,7 @@ TEST(GooglePages, EventPageIsReadWholeOrNotAtAll) {
         R"({"items":[{"attendees":[{"self":"true"}]}]})",
         R"({"items":[{"id":"ok"},{"status":false}]})",
         R"({"items":[{"iCalUID":[]}]})",
+        R"({"items":[{"eventType":1}]})",
         R"({"items":[null]})",
     };
     for (const char* body : unreadable) {

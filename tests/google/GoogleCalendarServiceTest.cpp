@@ -646,12 +646,8 @@ TEST_F(EventsTest, ReadsEachCalendarInOrderAndMergesTheAgenda) {
         {"showDeleted", "false"},
         {"maxResults", "250"},
         {"maxAttendees", "1"},
-        {"fields", "nextPageToken,items(id,iCalUID,summary,status,start,end,attendees(self,responseStatus))"},
-        {"eventTypes", "default"},
-        {"eventTypes", "birthday"},
-        {"eventTypes", "focusTime"},
-        {"eventTypes", "fromGmail"},
-        {"eventTypes", "outOfOffice"},
+        {"fields",
+         "nextPageToken,items(id,iCalUID,summary,status,eventType,start,end,attendees(self,responseStatus))"},
     };
     EXPECT_EQ(google.requests()[0].query, query);
     const Q nextPage = Q(query) << std::pair<QString, QString>("pageToken", "next");
@@ -716,22 +712,27 @@ TEST_F(EventsTest, OtherFailuresOfOneCalendarFailTheWholeCall) {
     EXPECT_EQ(failure(events({"a"}, day)), E::invalidResponse);
 }
 
-// Unless told which kinds of event it wants, Google adds working locations ("Home", "Office").
-TEST_F(EventsTest, OnlyTheAgendaKindsOfEventAreAskedFor) {
+// Google sends every kind of event unless the query names some, and each field only when "fields"
+// asks for it. Working locations ("Home", "Office") are left out; every other kind is shown, one
+// Google has yet to invent included.
+TEST_F(EventsTest, EveryKindOfEventButWorkingLocationsIsShown) {
     connect();
     google.respond(eventsPath("a"), [](const FakeRequest& request) {
         QStringList wanted;
         for (const auto& [name, value] : request.query)
             if (name == "eventTypes")
                 wanted << value;
+        const bool typed = request.queryValue("fields").value_or(QString()).contains("eventType");
         QByteArrayList items;
-        for (const char* type :
-             {"default", "workingLocation", "outOfOffice", "focusTime", "birthday", "fromGmail"})
+        for (const char* type : {"default", "workingLocation", "outOfOffice", "focusTime", "birthday",
+                                 "fromGmail", "aKindAddedLater"})
             if (wanted.isEmpty() || wanted.contains(QLatin1String(type)))
-                items << QStringLiteral(R"({"id":"%1","eventType":"%1","summary":"%1",)"
+                items << QStringLiteral(R"({"id":"%1",%2"summary":"%1",)"
                                         R"("start":{"dateTime":"2024-06-10T13:00:00Z"},)"
                                         R"("end":{"dateTime":"2024-06-10T14:00:00Z"}})")
-                             .arg(QLatin1String(type))
+                             .arg(QLatin1String(type),
+                                  typed ? QStringLiteral(R"("eventType":"%1",)").arg(QLatin1String(type))
+                                        : QString())
                              .toUtf8();
         return FakeAnswer::json(200, calendarPage(items.join(',')));
     });
@@ -740,7 +741,8 @@ TEST_F(EventsTest, OnlyTheAgendaKindsOfEventAreAskedFor) {
     QStringList titles;
     for (const AgendaEvent& e : agenda->events)
         titles << e.title;
-    EXPECT_EQ(titles, (QStringList{"birthday", "default", "focusTime", "fromGmail", "outOfOffice"}));
+    EXPECT_EQ(titles, (QStringList{"aKindAddedLater", "birthday", "default", "focusTime", "fromGmail",
+                                   "outOfOffice"}));
 }
 
 // The zone's name as Google takes it, for what TZ may hold.

@@ -306,6 +306,11 @@ TEST(GoogleProgram, ConnectChooseShowAndDisconnect) {
         return calendar.messageKey() == GoogleCalendarError(GoogleCalendarError::network).messageKey();
     })) << calendar.messageKey().toStdString();
     EXPECT_TRUE(calendar.connected());
+
+    // The fourth column shows only the custom text: the titles leave the disk too.
+    program.app.chooseFourthContent(QStringLiteral("text"));
+    EXPECT_FALSE(QFile::exists(offlineFile));
+    program.app.chooseFourthContent(QStringLiteral("calendar"));
     program.feature.openWindow();
     GoogleCalendarWindow* window = program.feature.window();
     ASSERT_NE(window, nullptr);

@@ -140,6 +140,27 @@ TEST_F(WindowTest, UnsavedChoicesSurviveRefreshesThatKeepTheList) {
     EXPECT_EQ(checkedIDs(), QStringList{"me@example.com"});
 }
 
+TEST_F(WindowTest, StatusNamesTheCalendarsThatCouldNotBeRead) {
+    store.setStringList(selectionKey, {"me@example.com", "team@group.calendar.google.com"});
+    make(State::connected);
+    FakeCalendarClient::next(google->eventRequests)
+        .done(GoogleAgenda({}, {"team@group.calendar.google.com"}));
+    const struct {
+        const char* language;
+        const char* status;
+    } cases[] = {
+        {"en", "Cannot access the calendar “Team & projects”. Check your calendar selection."},
+        {"pl", "Brak dostępu do kalendarza „Team & projects”. Sprawdź wybór kalendarzy."},
+        {"de", "Kein Zugriff auf den Kalender „Team & projects“. Prüfe deine Auswahl."},
+        {"fr", "Impossible d’accéder à l’agenda « Team & projects ». Vérifiez votre sélection."},
+    };
+    for (const auto& c : cases) {
+        language = QString::fromLatin1(c.language);
+        window->refresh();
+        EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8(c.status));
+    }
+}
+
 TEST_F(WindowTest, ListRowsAndHeight) {
     struct Case {
         int calendars;
