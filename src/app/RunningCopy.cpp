@@ -1,9 +1,11 @@
 #include "app/RunningCopy.h"
 
 #include "core/BundleIdentifier.h"
+#include "core/Log.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -30,7 +32,18 @@ bool RunningCopy::publish() {
         return false;
     if (!bus_.registerObject(objectPath(), this, QDBusConnection::ExportAllSlots))
         return false;
-    return bus_.registerService(bundleIdentifier());
+    // A copy that is still ending, or someone else's program, may have the name for now.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus_.interface()->registerService(bundleIdentifier(), QDBusConnectionInterface::QueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid())
+        return false;
+    if (reply.value() == QDBusConnectionInterface::ServiceQueued)
+        logLine(QStringLiteral(
+                    "%1 on the session bus belongs to another process (PID %2); waiting in line for it")
+                    .arg(bundleIdentifier())
+                    .arg(bus_.interface()->servicePid(bundleIdentifier()).value()));
+    return true;
 }
 
 bool RunningCopy::activateRunning(QDBusConnection bus) {

@@ -18,7 +18,8 @@ public:
     // `activated` runs on the main thread whenever another launch asks for the program.
     RunningCopy(QDBusConnection bus, std::function<void()> activated, QObject* parent = nullptr);
 
-    // Takes the name and exports Activate; false when the bus or the name is not to be had.
+    // Exports Activate and takes the name. While another process owns the name, this one waits in
+    // line for it and has it as soon as the other lets it go. False without a bus.
     bool publish();
     // Asks the copy that owns the name to come forward, waiting a few seconds for a copy that is
     // still starting to take it. False when no copy answers.

@@ -1,17 +1,43 @@
 #include "app/SingleInstance.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "core/FileSystem.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace pallimar {
 
-SingleInstance::SingleInstance(const QString& name) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QDir().mkpath(folder);
-    lock_ = std::make_unique<QLockFile>(QDir(folder).filePath(name));
-    // Never stale while the holder lives: QLockFile checks the holder's process id instead.
-    lock_->setStaleLockTime(0);
-    acquired_ = lock_->tryLock(0);
+SingleInstance::SingleInstance(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    for (bool retry = true;; retry = false) {
+        // Never through a link: the lock's name is ours, what a link leads to is not.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            // A file no copy can open (no permission, or a link) is nobody's lock: make way for ours.
+            if (retry && (error == EACCES || error == ELOOP) && ::unlink(name.constData()) == 0)
+                continue;
+            problem_ = systemFailure(QStringLiteral("cannot lock"), path, error).error();
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                problem_ = systemFailure(QStringLiteral("cannot lock"), path, errno).error();
+            ::close(fd);
+            return;
+        }
+        fd_ = fd;
+        return;
+    }
+}
+
+SingleInstance::~SingleInstance() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace pallimar

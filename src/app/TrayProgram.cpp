@@ -16,6 +16,8 @@
 #include "l10n/AppLanguage.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace pallimar {
@@ -30,7 +32,12 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     // A tray program: closing a dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const SingleInstance instance(bundleIdentifier() + QStringLiteral(".lock"));
+    const SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                                      .filePath(bundleIdentifier() + QStringLiteral(".lock")));
+    if (const std::optional<AppError>& problem = instance.problem()) {
+        QTextStream(stderr) << "pallimar: " << describe(*problem) << '\n';
+        return 1;
+    }
     if (!instance.acquired()) {
         // Started again, from the launcher or autostart: the running copy shows its window instead.
         if (RunningCopy::activateRunning(QDBusConnection::sessionBus()))

@@ -89,7 +89,7 @@ bool Tray::mayRun() {
 }
 
 void Tray::createStatusItem() {
-    host_ = std::make_unique<TrayHost>(app_.scheduler(), trayProbes);
+    host_ = std::make_unique<TrayHost>(app_.scheduler(), trayPresence());
     connect(host_.get(), &TrayHost::available, this, &Tray::trayAppeared);
     host_->start();
     app_.scheduler().schedule(windowWithoutTrayAfter, this, [this] {

@@ -116,8 +116,8 @@ public:
         // Brings an open dialog (custom text, error details) to the front instead of a second one.
         std::function<void(const QString& objectName)> raise;
     } dialogs;
-    // How to look for a tray; tests say whether there is one.
-    TrayHost::Probes trayProbes = TrayHost::desktopProbes();
+    // Where trays come from; tests say whether there is one, and when that changes.
+    std::function<std::unique_ptr<TrayPresence>()> trayPresence = TrayPresence::ofDesktop;
     // The calendar selection window, once something provides it: open it, and refresh it with the menu.
     std::function<void()> showGoogleCalendar = [] {};
     std::function<void()> refreshGoogleCalendar = [] {};

@@ -2,13 +2,15 @@
 # The whole program under a private X server with no supported desktop and no session bus: shortly
 # after start it has written one wallpaper per screen into a private folder, and a second copy exits
 # at once, told by the lock file that one runs (with a bus it would ask the running copy instead).
+# A lock file left behind that nobody holds does not stand in the first copy's way.
 # With "no-randr", the server offers no RandR outputs (like Xnest or some VNC servers): its one X
 # screen still gets a wallpaper.
-# Usage: ProgramUnderX.sh PALLIMAR [no-randr]
+# Usage: ProgramUnderX.sh PALLIMAR BUNDLE-ID [no-randr]
 set -euo pipefail
 program=$1
+id=$2
 xvfb_options=() screen_name=screen
-if [[ ${2:-} == no-randr ]]; then
+if [[ ${3:-} == no-randr ]]; then
     xvfb_options=(-extension RANDR) screen_name='%3A[0-9]+%2E0'
 fi
 command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
@@ -23,6 +25,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$root/home" "$root/run"
 chmod 700 "$root/run"
+printf '\377garbage\n' >"$root/run/$id.lock"
+chmod 000 "$root/run/$id.lock"
 
 exec 3>"$root/display"
 timeout 120 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset "${xvfb_options[@]}" 2>"$root/xvfb.log" &

@@ -106,7 +106,8 @@ TEST_F(XfceTest, SingleWorkspaceModeSetsAndReadsTheOneWorkspace) {
               QStringLiteral("false"));
 }
 
-// Under Wayland there is no X11 count: xfconf's own settings tell how many workspaces to set.
+// Under Wayland there is no X11 count: xfconf's own settings tell how many workspaces to set, and
+// so do the workspaces the monitors' own folders have pictures for.
 TEST_F(XfceTest, WorkspacesAndMonitorsComeFromXfconfToo) {
     XfceDesktopPictures waylandDesktop{QDBusConnection::sessionBus(), source, [] { return Workspaces{}; }};
     ASSERT_TRUE(run(QStringLiteral("xfconf-query"),
@@ -117,6 +118,12 @@ TEST_F(XfceTest, WorkspacesAndMonitorsComeFromXfconfToo) {
     const QString numbered = QStringLiteral("/backdrop/screen0/monitor0");
     setXfconf(numbered + QStringLiteral("/workspace4/last-image"), QStringLiteral("string"),
               QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg"));
+    // Folders of monitors that are gone count for nothing, however many workspaces they name.
+    const QStringList gone = {QStringLiteral("/backdrop/screen0/monitorOLD"),
+                              QStringLiteral("/backdrop/screen0/monitor3")};
+    for (const QString& folder : gone)
+        setXfconf(folder + QStringLiteral("/workspace63/last-image"), QStringLiteral("string"),
+                  QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg"));
     const QString file = writeQuadrants(pictures, QStringLiteral("ekran-c.png"), QSize(1600, 1000),
                                         {Qt::red, Qt::green, Qt::blue, Qt::white});
     const Screen screen = source.screens().value(0);
@@ -126,8 +133,13 @@ TEST_F(XfceTest, WorkspacesAndMonitorsComeFromXfconfToo) {
         for (int workspace = 0; workspace < 5; ++workspace)
             EXPECT_EQ(xfconf(folder + QStringLiteral("/workspace%1/last-image").arg(workspace)), file)
                 << folder.toStdString() << " " << workspace;
-    EXPECT_EQ(xfconf(monitor + QStringLiteral("/workspace5/last-image")), std::nullopt);
+    for (const QString& folder : {monitor, numbered})
+        EXPECT_EQ(xfconf(folder + QStringLiteral("/workspace5/last-image")), std::nullopt);
     EXPECT_EQ(waylandDesktop.picture(screen), file);
+    for (const QString& folder : gone)
+        run(QStringLiteral("xfconf-query"),
+            {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), folder,
+             QStringLiteral("-r"), QStringLiteral("-R")});
 }
 
 TEST_F(XfceTest, WorkspaceSwitchIsReported) {

@@ -12,11 +12,31 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
 namespace pallimar {
 namespace {
+
+// A desktop whose trays the test turns on and off, counting how often it is asked.
+class FakeTrayPresence final : public TrayPresence {
+public:
+    FakeTrayPresence(const bool& host, const bool& xembed, int& looks)
+        : host_(host)
+        , xembed_(xembed)
+        , looks_(looks) {}
+    bool statusNotifierHost() const override {
+        ++looks_;
+        return host_;
+    }
+    bool xembedTray() const override { return xembed_; }
+
+private:
+    const bool& host_;
+    const bool& xembed_;
+    int& looks_;
+};
 
 // The tray on the application with fakes: dialogs answer as the test says and record what they showed.
 class TrayTest : public fakes::AppFixture {
@@ -42,7 +62,11 @@ protected:
         tray->dialogs.temporaryLocation = [this] { return temporary; };
         tray->dialogs.quit = [this] { ++quits; };
         tray->dialogs.raise = [this](const QString& name) { raised.append(name); };
-        tray->trayProbes = {[this] { return statusNotifierHost; }, [this] { return xembedTray; }};
+        tray->trayPresence = [this] {
+            auto made = std::make_unique<FakeTrayPresence>(statusNotifierHost, xembedTray, trayLooks);
+            presence = made.get();
+            return made;
+        };
         tray->install();
         app->launch();
         scheduler.advance(5s);
@@ -88,9 +112,17 @@ protected:
         return qobject_cast<Widget*>(tray->window()->control(id));
     }
 
+    // The desktop says that its trays may have changed.
+    void traysChanged() {
+        if (presence)
+            emit presence->mayHaveChanged();
+    }
+
     std::unique_ptr<Tray> tray;
     std::optional<QString> editorAnswer;
     bool statusNotifierHost = true, xembedTray = false;
+    int trayLooks = 0;
+    QPointer<TrayPresence> presence;
     QStringList editorOpenedWith, detailsShown, moveAlerts, raised;
     int questions = 0, quits = 0;
     bool answerYes = false, temporary = false;
@@ -365,9 +397,9 @@ TEST_F(TrayTest, TheItemAppearsWhenATrayDoesAndTheWindowWhenNoneDoes) {
         QStringLiteral("No tray was found, so the settings are in this window. On GNOME, add an extension "
                        "that shows tray icons."));
 
-    // A panel that starts later gets the item within seconds; the open window stays.
+    // A panel that starts later gets the item as soon as it says so; the open window stays.
     statusNotifierHost = true;
-    scheduler.advance(TrayHost::pollInterval);
+    traysChanged();
     ASSERT_NE(tray->status(), nullptr);
     EXPECT_EQ(tray->status()->contextMenu(), tray->currentMenu());
     EXPECT_TRUE(tray->window()->isVisible());
@@ -397,30 +429,53 @@ TEST_F(TrayTest, TheWindowStaysClosedWithATrayOrWhenTheUserSaidSo) {
     EXPECT_EQ(store.boolean(Tray::skipWindowKey), false);
 }
 
-TEST_F(TrayTest, AnXEmbedTrayCountsOnlyWhenNoStatusNotifierHostFollows) {
+// The desktop is asked only when it says that its trays changed: without a tray, nothing wakes the
+// program for it.
+TEST_F(TrayTest, TheTrayIsLookedForWhenTheDesktopAnnouncesAChangeAndAnXEmbedOneWhenItStays) {
+    struct Change {
+        milliseconds at;
+        bool host;
+        bool xembed;
+    };
     const struct {
         const char* name;
-        QList<bool> statusNotifier; // per look: at the start, then every poll
-        QList<bool> xembed;
+        bool hostAtStart;
+        QList<Change> changes; // each announced by the desktop
         std::optional<TrayHost::Kind> found;
-        int looks;
     } cases[] = {
-        {"a host at the start", {true}, {false}, TrayHost::Kind::statusNotifier, 1},
-        {"a panel offering both", {false, true}, {true, true}, TrayHost::Kind::statusNotifier, 2},
-        {"XEmbed only", {false, false}, {true, true}, TrayHost::Kind::xembed, 2},
-        {"nothing yet", {false, false, false}, {false, true, false}, std::nullopt, 3},
+        {"a host at the start", true, {}, TrayHost::Kind::statusNotifier},
+        {"nothing, all day", false, {}, std::nullopt},
+        {"a panel an hour later", false, {{1h, true, false}}, TrayHost::Kind::statusNotifier},
+        {"a panel offering both, XEmbed first",
+         false,
+         {{1s, false, true}, {2s, true, true}},
+         TrayHost::Kind::statusNotifier},
+        {"XEmbed only", false, {{1s, false, true}}, TrayHost::Kind::xembed},
+        {"an XEmbed tray that went again", false, {{1s, false, true}, {2s, false, false}}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int look = 0;
-        TrayHost host(scheduler, {[&] { return c.statusNotifier.value(look++); },
-                                  [&] { return c.xembed.value(look - 1); }});
+        bool host = c.hostAtStart, xembed = false;
+        int looks = 0;
+        auto made = std::make_unique<FakeTrayPresence>(host, xembed, looks);
+        const QPointer<TrayPresence> desktop = made.get();
+        const milliseconds start = scheduler.elapsed();
+        TrayHost trayHost(scheduler, std::move(made));
         std::optional<TrayHost::Kind> found;
-        QObject::connect(&host, &TrayHost::available, [&](TrayHost::Kind kind) { found = kind; });
-        host.start();
-        scheduler.advance(TrayHost::pollInterval * (c.looks - 1));
+        QObject::connect(&trayHost, &TrayHost::available, [&](TrayHost::Kind kind) { found = kind; });
+        trayHost.start();
+        for (const Change& change : c.changes) {
+            scheduler.advance(start + change.at - scheduler.elapsed());
+            host = change.host;
+            xembed = change.xembed;
+            if (desktop)
+                emit desktop->mayHaveChanged();
+        }
+        scheduler.advance(24h);
         EXPECT_EQ(found, c.found);
-        EXPECT_EQ(look, c.looks);
+        // At the start, at each change, and once more where an XEmbed tray had time to settle.
+        EXPECT_LE(looks, 2 + c.changes.size());
+        EXPECT_EQ(scheduler.pendingCount(), 0U);
     }
 }
 

@@ -105,10 +105,17 @@ int XfceDesktopPictures::workspaceCount(const QStringList& backdrop) const {
     int count = workspaces_().count;
     if (const auto configured = property(QStringLiteral("/general/workspace_count"), QStringLiteral("xfwm4")))
         count = std::max(count, configured->toInt());
-    static const QRegularExpression workspace(QStringLiteral("/workspace(\\d+)/"));
+    // Only the folders of monitors connected now: one left by a monitor long gone (or a hand-made
+    // entry) would otherwise make every set write dozens of workspaces nobody has.
+    QStringList monitors;
+    for (const Screen& each : screens_.screens())
+        monitors += monitorPaths(each, backdrop);
+    static const QRegularExpression workspace(
+        QStringLiteral("^(/backdrop/screen0/monitor[^/]+)/workspace(\\d+)/"));
     for (const QString& name : backdrop)
-        if (const auto match = workspace.match(name); match.hasMatch())
-            count = std::max(count, match.captured(1).toInt() + 1);
+        if (const auto match = workspace.match(name);
+            match.hasMatch() && monitors.contains(match.captured(1)))
+            count = std::max(count, match.captured(2).toInt() + 1);
     return std::clamp(count, 1, maxWorkspaces);
 }
 

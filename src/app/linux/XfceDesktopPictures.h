@@ -19,8 +19,8 @@ struct Workspaces {
 // "xfce4-desktop", under /backdrop/screen0/monitor<output name>/workspace<n> (and, from older
 // versions, monitor<index>). A set writes every workspace of the monitor (or the one picture of
 // single-workspace mode), so a workspace switch never shows an old picture. The workspaces are
-// counted from xfconf itself (xfwm4's count and the workspaces /backdrop has pictures for) as well
-// as from X11, so XFCE on Wayland is served too.
+// counted from the window manager (X11, and xfwm4's count in xfconf, so XFCE on Wayland is served
+// too) and from the workspaces the folders of the monitors connected now have pictures for.
 class XfceDesktopPictures final : public DesktopPictures {
 public:
     XfceDesktopPictures(const QDBusConnection& sessionBus, const ScreenSource& screens,
