@@ -217,14 +217,36 @@ Status writeFileInPlace(const QString& path, const QByteArray& data) {
     const auto cannotWrite = [&](int error) {
         return systemFailure(QStringLiteral("cannot write"), path, error);
     };
-    Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         return cannotWrite(errno);
-    int error = writeAll(file.get(), data);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return cannotWrite(errno);
+    int error = 0;
+    if (S_ISREG(info.st_mode)) {
+        // Only once every new byte has its room is the old content overwritten and cut to the new size.
+        while (!data.isEmpty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, data.size()) != 0)
+            if (errno != EINTR)
+                return cannotWrite(errno);
+        error = writeAll(file.get(), data);
+        if (error == 0 && ::ftruncate(file.get(), data.size()) != 0)
+            error = errno;
+        if (error == 0 && ::fsync(file.get()) != 0)
+            error = errno;
+    } else {
+        error = writeAll(file.get(), data);
+    }
     if (file.close() != 0 && error == 0)
         error = errno;
     if (error != 0)
         return cannotWrite(error);
+    return {};
+}
+
+Status writeToDescriptor(int fd, const QByteArray& data, const QString& name) {
+    if (const int error = writeAll(fd, data); error != 0)
+        return systemFailure(QStringLiteral("cannot write"), name, error);
     return {};
 }
 

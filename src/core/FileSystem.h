@@ -42,8 +42,13 @@ Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t m
 // A new file gets `mode` less the umask; an existing one keeps its mode, less the bits `mode` lacks.
 Status writeFileThroughLinks(const QString& path, const QByteArray& data, mode_t mode);
 
-// Writes `data` into the existing file `path` (links followed), truncating it first: for devices and
-// pipes, and for files in a folder that takes no new names.
+// Writes `data` over the content of the existing file `path` (links followed), which stays the same
+// file: its other names, owner and mode are kept. For devices and pipes, and for files that cannot be
+// replaced. A regular file first gets room for all of `data`, so a full disk leaves its old content
+// whole; where the file system cannot reserve room, the write is refused.
 Status writeFileInPlace(const QString& path, const QByteArray& data);
+
+// Writes all of `data` to the open descriptor `fd` (standard output); `name` names it in the error.
+Status writeToDescriptor(int fd, const QByteArray& data, const QString& name);
 
 } // namespace pallimar
