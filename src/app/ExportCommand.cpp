@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,31 +29,44 @@ constexpr int exported = 0;
 constexpr int failed = 1;
 constexpr int misused = 2;
 
+// Written as a plain write writes: through links into their target, into a file that must stay the same
+// file where it is, and never into a file the user may not write. Otherwise the picture is written beside
+// the file and renamed over it, so a failure never leaves a partial picture.
 Status writeFile(const QString& path, const QByteArray& bytes) {
-    const auto writeError = [&](const AppError& error) {
-        return failure(platformDomain, error.code,
-                       QStringLiteral("Could not write %1: %2").arg(path, systemErrorText(error.code)));
+    const bool standardOutput = path == QLatin1String("-");
+    const auto reported = [&](Status written) -> Status {
+        if (written)
+            return {};
+        return failure(platformDomain, written.error().code,
+                       QStringLiteral("Could not write %1: %2")
+                           .arg(standardOutput ? QStringLiteral("standard output") : path,
+                                systemErrorText(written.error().code)));
     };
+    if (standardOutput)
+        return reported(writeToDescriptor(STDOUT_FILENO, bytes, path));
+
+    const QByteArray name = QFile::encodeName(path);
     struct stat target {};
-    const bool exists = ::stat(QFile::encodeName(path).constData(), &target) == 0;
-    // A pipe or a device (/dev/stdout, a FIFO) is written in place: renaming a new file over it would
-    // replace the device rather than write to it.
-    if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-        if (Status written = writeFileInPlace(path, bytes); !written)
-            return writeError(written.error());
-        return {};
+    if (::stat(name.constData(), &target) != 0)
+        return reported(writeFileThroughLinks(path, bytes, 0666));
+    // A pipe or a device (/dev/stdout, a FIFO) is written to: renaming a new file over it would replace
+    // the device rather than write to it.
+    if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+        return reported(writeFileInPlace(path, bytes));
+    if (S_ISREG(target.st_mode)) {
+        if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+            return reported(systemFailure(QStringLiteral("cannot write"), path, errno));
+        // A file with other names (hard links) or of another owner stays that file: a new one renamed
+        // over it would part it from its other names, or take it from its owner.
+        if (target.st_nlink > 1 || target.st_uid != ::geteuid())
+            return reported(writeFileInPlace(path, bytes));
     }
-    // Written next to the target and renamed over it, so a failure never leaves a partial picture. A
-    // replaced file keeps its mode.
-    Status written = writeFileAtomically(path, bytes, exists ? target.st_mode & 07777 : 0666);
-    // A folder that takes no new names may still hold a file the user can write: written in place.
-    const int error = written ? 0 : written.error().code;
-    if (exists && S_ISREG(target.st_mode) && (error == EACCES || error == EPERM || error == EROFS) &&
-        ::access(QFile::encodeName(path).constData(), W_OK) == 0)
+    Status written = writeFileThroughLinks(path, bytes, 0666);
+    // A folder that takes no new names may still hold a file the user can write: written where it is.
+    if (!written && S_ISREG(target.st_mode) &&
+        (written.error().code == EACCES || written.error().code == EPERM))
         written = writeFileInPlace(path, bytes);
-    if (!written)
-        return writeError(written.error());
-    return {};
+    return reported(written);
 }
 
 } // namespace

@@ -49,9 +49,11 @@ QString commandLineHelp();
 QString commandLineUsage();
 
 // Nothing when `arguments` (program path first) ask for no export. Otherwise renders, writes the file
-// (atomically: an error never leaves a file behind; in place only where the folder takes no new file)
-// and gives the exit status: 0 written, 1 failed, with the reason on `context.errors`; 2 with the usage
-// when the date or the file is missing.
+// ("-" is standard output) and gives the exit status: 0 written, 1 failed, with the reason on
+// `context.errors`; 2 with the usage when the date or the file is missing. The file is written as a plain
+// write would, through links and never over a file the user may not write; atomically, so an error
+// leaves no file behind, except where the file must stay the same file (other names, another owner, a
+// folder that takes no new file): there it is overwritten only once the new picture's room is reserved.
 std::optional<int> exportWallpaper(const QStringList& arguments, const ExportContext& context);
 
 // The process-level export: nothing when the command line asks for none; otherwise the exit status of

@@ -146,10 +146,12 @@ Status removeRetiredScreenSaver(const QString& library, const QString& bundleIde
             return {};
     }
 
-    QFile plist(QDir(bundle).filePath(QStringLiteral("Contents/Info.plist")));
-    if (!plist.open(QIODevice::ReadOnly))
+    constexpr qint64 largestPlist = 1 << 20;
+    const Result<QByteArray> plist = readRegularFile(
+        QDir(bundle).filePath(QStringLiteral("Contents/Info.plist")), largestPlist, Links::refuse);
+    if (!plist)
         return {};
-    const auto identifier = plistText(plist.readAll(), QStringLiteral("CFBundleIdentifier"));
+    const auto identifier = plistText(*plist, QStringLiteral("CFBundleIdentifier"));
     if (!identifier)
         return {};
     const QString suffix = QStringLiteral(".screensaver");

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -69,12 +70,13 @@ std::unexpected<AppError> systemFailure(const QString& what, const QString& path
                    QStringLiteral("%1 %2: %3").arg(what, path, systemErrorText(error)));
 }
 
-Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, Links links) {
     const auto unreadable = [&](int error) {
         return systemFailure(QStringLiteral("cannot read"), path, error);
     };
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                                                                  (links == Links::refuse ? O_NOFOLLOW : 0)));
     if (!fd.valid())
         return unreadable(errno);
     struct stat info {};
@@ -137,7 +139,30 @@ Status renameWithoutReplacing(const QString& from, const QString& to) {
     return {};
 }
 
-Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode) {
+namespace {
+
+// The name a plain open of `path` reaches: links followed (a relative one from its own folder), at most
+// 40 deep as the kernel does. A dangling link gives the missing name it points to.
+Result<QString> followLinks(const QString& path) {
+    constexpr int deepest = 40; // the kernel's own limit for one lookup
+    QString current = path;
+    for (int depth = 0; depth <= deepest; ++depth) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(current).constData(), target, sizeof target);
+        // Not a link, or nothing there: whatever opens the name next tells why it fails, if it does.
+        if (length < 0)
+            return current;
+        if (size_t(length) == sizeof target)
+            return systemFailure(QStringLiteral("cannot follow"), path, ENAMETOOLONG);
+        const QString next = QFile::decodeName(QByteArray(target, length));
+        current = next.startsWith(u'/') ? next : QFileInfo(current).path() + u'/' + next;
+    }
+    return systemFailure(QStringLiteral("cannot follow"), path, ELOOP);
+}
+
+// Writes `data` into a new file beside `path` and renames it over `path`. The new file's mode is `mode`
+// less the umask, or exactly `mode` when `exactMode` says so (a replaced file keeps its own).
+Status replaceFile(const QString& path, const QByteArray& data, mode_t mode, bool exactMode) {
     const auto cannotWrite = [&](int error) {
         return systemFailure(QStringLiteral("cannot write"), path, error);
     };
@@ -152,7 +177,9 @@ Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t m
     if (fd < 0)
         return cannotWrite(EEXIST);
     Descriptor file(fd);
-    int error = writeAll(file.get(), data);
+    int error = exactMode && ::fchmod(file.get(), mode) != 0 ? errno : 0;
+    if (error == 0)
+        error = writeAll(file.get(), data);
     if (error == 0 && ::fsync(file.get()) != 0)
         error = errno;
     if (file.close() != 0 && error == 0)
@@ -166,18 +193,60 @@ Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t m
     return {};
 }
 
+} // namespace
+
+Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode) {
+    return replaceFile(path, data, mode, false);
+}
+
+Status writeFileThroughLinks(const QString& path, const QByteArray& data, mode_t mode) {
+    const Result<QString> target = followLinks(path);
+    if (!target)
+        return std::unexpected(target.error());
+    struct stat info {};
+    if (::lstat(QFile::encodeName(*target).constData(), &info) != 0)
+        return replaceFile(*target, data, mode, false);
+    // Renaming over a device or a pipe would replace it, not write to it.
+    if (!S_ISREG(info.st_mode))
+        return systemFailure(QStringLiteral("cannot write"), *target,
+                             S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    return replaceFile(*target, data, info.st_mode & mode & 07777, true);
+}
+
 Status writeFileInPlace(const QString& path, const QByteArray& data) {
     const auto cannotWrite = [&](int error) {
         return systemFailure(QStringLiteral("cannot write"), path, error);
     };
-    Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         return cannotWrite(errno);
-    int error = writeAll(file.get(), data);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return cannotWrite(errno);
+    int error = 0;
+    if (S_ISREG(info.st_mode)) {
+        // Only once every new byte has its room is the old content overwritten and cut to the new size.
+        while (!data.isEmpty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, data.size()) != 0)
+            if (errno != EINTR)
+                return cannotWrite(errno);
+        error = writeAll(file.get(), data);
+        if (error == 0 && ::ftruncate(file.get(), data.size()) != 0)
+            error = errno;
+        if (error == 0 && ::fsync(file.get()) != 0)
+            error = errno;
+    } else {
+        error = writeAll(file.get(), data);
+    }
     if (file.close() != 0 && error == 0)
         error = errno;
     if (error != 0)
         return cannotWrite(error);
+    return {};
+}
+
+Status writeToDescriptor(int fd, const QByteArray& data, const QString& name) {
+    if (const int error = writeAll(fd, data); error != 0)
+        return systemFailure(QStringLiteral("cannot write"), name, error);
     return {};
 }
 

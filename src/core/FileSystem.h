@@ -15,10 +15,15 @@ QString systemErrorText(int error);
 // A platform failure "<what> <path>: <the system's reason>", code `error`.
 std::unexpected<AppError> systemFailure(const QString& what, const QString& path, int error);
 
-// The content of the regular file at `path` (links followed), if it holds at most `maxBytes`. Never
-// blocks and never reads from a device: a FIFO, a device or a folder fails like an unreadable file.
-// Fails with code ENOENT when nothing is there.
-Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
+// Whether a symbolic link at a path's last step is followed. The user's own files may be links into a
+// folder kept elsewhere, and are read and written through them; a link among the files and folders only
+// this program makes is not its own and is never followed (code ELOOP).
+enum class Links { follow, refuse };
+
+// The content of the regular file at `path`, if it holds at most `maxBytes`. Never blocks and never
+// reads from a device: a FIFO, a device or a folder fails like an unreadable file. Fails with code
+// ENOENT when nothing is there.
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, Links links);
 
 // Creates `folder` and its missing parents with mode 0700; existing ones are left as they are.
 Status makeFolders(const QString& folder);
@@ -32,8 +37,18 @@ Status renameWithoutReplacing(const QString& from, const QString& to);
 // created with `mode`, less the umask.
 Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode);
 
-// Writes `data` into the existing file `path` (links followed), truncating it first: for devices and
-// pipes, and for files in a folder that takes no new names.
+// As writeFileAtomically, into the regular file that `path` names through its links, so a user's file
+// kept elsewhere stays there and the link stays a link. Anything but a regular file there is refused.
+// A new file gets `mode` less the umask; an existing one keeps its mode, less the bits `mode` lacks.
+Status writeFileThroughLinks(const QString& path, const QByteArray& data, mode_t mode);
+
+// Writes `data` over the content of the existing file `path` (links followed), which stays the same
+// file: its other names, owner and mode are kept. For devices and pipes, and for files that cannot be
+// replaced. A regular file first gets room for all of `data`, so a full disk leaves its old content
+// whole; where the file system cannot reserve room, the write is refused.
 Status writeFileInPlace(const QString& path, const QByteArray& data);
+
+// Writes all of `data` to the open descriptor `fd` (standard output); `name` names it in the error.
+Status writeToDescriptor(int fd, const QByteArray& data, const QString& name);
 
 } // namespace pallimar

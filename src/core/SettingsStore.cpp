@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -70,7 +69,7 @@ QString JsonSettingsStore::defaultPath() {
 std::unique_ptr<JsonSettingsStore> JsonSettingsStore::open(const QString& path) {
     // Far beyond any real settings; a bigger file is not ours, and reading it could exhaust memory.
     constexpr qint64 maxSettingsBytes = 16 << 20;
-    const Result<QByteArray> content = readRegularFile(path, maxSettingsBytes);
+    const Result<QByteArray> content = readRegularFile(path, maxSettingsBytes, Links::follow);
     if (!content && content.error().code == ENOENT)
         return std::unique_ptr<JsonSettingsStore>(new JsonSettingsStore(path, {}, false));
     if (!content) {
@@ -114,25 +113,14 @@ Status JsonSettingsStore::persist(const QJsonObject& values) {
     }
     if (Status folder = makeFolders(QFileInfo(path_).absolutePath()); !folder)
         return folder;
-    // The file holds the calendar selection (e-mail addresses) and the user's own text: the user's
-    // alone, or stricter if the user made it so.
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (QFileInfo::exists(path_)) {
-        permissions &= QFile::permissions(path_);
-        // A file the user made read-only stays as it is, for root too (who could write it anyway).
-        if (!(permissions & QFileDevice::WriteOwner))
-            return failure(platformDomain, QFileDevice::OpenError,
-                           QStringLiteral("Existing file %1 is not writable").arg(path_));
-    }
-    // Written through a link, unlike the wallpapers: a settings file kept elsewhere stays there.
-    QSaveFile file(path_);
-    const auto fail = [&] { return failure(platformDomain, file.error(), file.errorString()); };
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions))
-        return fail();
-    file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return fail();
-    return {};
+    // A file the user made read-only stays as it is, for root too (who could write it anyway).
+    if (QFileInfo::exists(path_) && !(QFile::permissions(path_) & QFileDevice::WriteOwner))
+        return failure(platformDomain, QFileDevice::OpenError,
+                       QStringLiteral("Existing file %1 is not writable").arg(path_));
+    // Written through a link, unlike the wallpapers: a settings file kept elsewhere stays there. It holds
+    // the calendar selection (e-mail addresses) and the user's own text: the user's alone, or stricter if
+    // the user made it so.
+    return writeFileThroughLinks(path_, QJsonDocument(values).toJson(QJsonDocument::Indented), 0600);
 }
 
 } // namespace pallimar

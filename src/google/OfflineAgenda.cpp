@@ -1,5 +1,6 @@
 #include "google/OfflineAgenda.h"
 
+#include "core/FileSystem.h"
 #include "core/Log.h"
 
 #include <QFile>
@@ -52,10 +53,11 @@ OfflineAgenda::OfflineAgenda(QString path, PrivateWriter write)
     , write_(std::move(write)) {}
 
 std::optional<QList<AgendaEvent>> OfflineAgenda::load(const OfflineAgendaKey& key) const {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
+    // Our own file: a link at its name is not followed.
+    const Result<QByteArray> content = readRegularFile(path_, largestFile, Links::refuse);
+    if (!content)
         return std::nullopt;
-    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject saved = QJsonDocument::fromJson(*content).object();
     const QJsonObject expected = keyJson(key);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         if (saved.value(it.key()) != it.value())

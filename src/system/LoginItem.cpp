@@ -1,14 +1,16 @@
 #include "system/LoginItem.h"
 
 #include "core/BundleIdentifier.h"
+#include "core/FileSystem.h"
 #include "core/SettingsStore.h"
 #include "system/InstallLocation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace pallimar {
 
@@ -101,13 +103,12 @@ LoginItem LoginItem::forThisProgram() {
 }
 
 bool LoginItem::launchAtLoginEnabled() const {
-    QFile file(entryPath_);
-    if (!file.exists())
-        return false;
+    constexpr qint64 largestEntry = 1 << 20;
+    const Result<QByteArray> entry = readRegularFile(entryPath_, largestEntry, Links::follow);
     // An entry we cannot read still exists, and existence is what counts.
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return !switchedOffByDesktop(file.readAll());
+    if (!entry)
+        return entry.error().code != ENOENT;
+    return !switchedOffByDesktop(*entry);
 }
 
 void LoginItem::setLaunchAtLogin(bool enabled) const {
@@ -118,11 +119,8 @@ void LoginItem::setLaunchAtLogin(bool enabled) const {
     if (temporaryLocation_ || program_.isEmpty())
         return;
     QDir().mkpath(QFileInfo(entryPath_).absolutePath());
-    QSaveFile file(entryPath_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(autostartEntry(programName(), program_));
-        file.commit();
-    }
+    // An entry kept elsewhere through a link (a dotfiles folder) stays there.
+    writeFileThroughLinks(entryPath_, autostartEntry(programName(), program_), 0666);
 }
 
 void LoginItem::refresh() const {

@@ -193,6 +193,60 @@ TEST(ExportCommand, WritesRelativePathsAndReplacesAnExistingFile) {
     QDir::setCurrent(previous);
 }
 
+// As a plain write: a link leads to the file that gets the picture, and a file with several names keeps
+// them all.
+TEST(ExportCommand, WritesThroughLinksAndKeepsOtherNames) {
+    fakes::TempHome home;
+    const QDir dir(home.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("pictures")));
+    const auto put = [&](const char* name) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an older and longer picture than the new one");
+    };
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData()),
+                  0);
+    };
+    const auto inode = [&](const char* name) {
+        struct stat info {};
+        ::stat(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(), &info);
+        return info.st_ino;
+    };
+    put("pictures/linked.png");
+    link("pictures/linked.png", "relative.png");
+    put("pictures/chained.png");
+    link(QFile::encodeName(dir.filePath(QStringLiteral("pictures/chained.png"))).constData(), "absolute.png");
+    link("absolute.png", "chain.png");
+    link("pictures/new.png", "dangling.png");
+    put("pictures/named-twice.png");
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath(QStringLiteral("pictures/named-twice.png"))).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("other-name.png"))).constData()),
+              0);
+    const auto twice = inode("other-name.png");
+
+    const struct {
+        const char* written;
+        const char* target;
+    } cases[] = {{"relative.png", "pictures/linked.png"},
+                 {"chain.png", "pictures/chained.png"},
+                 {"dangling.png", "pictures/new.png"},
+                 {"other-name.png", "pictures/named-twice.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        ExportRun run;
+        EXPECT_EQ(run(command({"--export", "2026-12-16", dir.filePath(QString::fromLatin1(c.written))})), 0)
+            << run.errors.toStdString();
+        EXPECT_EQ(contents(dir.filePath(QString::fromLatin1(c.target))), fakePng);
+    }
+    for (const char* name : {"relative.png", "absolute.png", "chain.png", "dangling.png"})
+        EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromLatin1(name))).isSymLink()) << name;
+    EXPECT_EQ(inode("other-name.png"), twice);
+    EXPECT_EQ(inode("pictures/named-twice.png"), twice);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"chained.png", "linked.png", "named-twice.png", "new.png"}));
+}
+
 // A pipe (like /dev/stdout) gets the picture written into it, and stays a pipe.
 TEST(ExportCommand, WritesIntoAPipeInPlace) {
     fakes::TempHome home;

@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@ namespace {
 struct Exit {
     int status;
     QString errors;
+    QByteArray output;
 };
 
 Exit run(const QString& program, const QStringList& arguments, const QString& language,
@@ -33,10 +38,13 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(120000))
-        return {-1, QStringLiteral("did not finish")};
+        return {-1, QStringLiteral("did not finish"), {}};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardError()), process.readAllStandardOutput()};
 }
+
+// The user "nobody", for what root may do and an ordinary user may not.
+constexpr uid_t nobody = 65534;
 
 Exit runPallimar(const QStringList& arguments, const QString& language = QStringLiteral("en_US.UTF-8"),
                  const QStringList& extraEnvironment = {}) {
@@ -160,6 +168,55 @@ TEST(ExportProgram, RefusesANameThatIsNotText) {
     EXPECT_TRUE(exit.errors.contains(QStringLiteral("not valid UTF-8"))) << exit.errors.toStdString();
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("out-*")}, QDir::AllEntries | QDir::System),
               QStringList());
+}
+
+// "-" is standard output, as for most tools, never a file of that name.
+TEST(ExportProgram, ADashWritesToStandardOutput) {
+    fakes::TempHome home;
+    const QString program = QStringLiteral(PALLIMAR_PROGRAM);
+    const QString language = QStringLiteral("en_US.UTF-8");
+    Exit exit = run(program, {QStringLiteral("--export"), QStringLiteral("2026-12-16"), QStringLiteral("-")},
+                    language, {}, home.path());
+    EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_EQ(QImage::fromData(exit.output, "PNG").size(), QSize(2560, 1600));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("-"))));
+
+    exit =
+        run(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --export 2026-12-16 - >/dev/full"), program},
+            language, {}, home.path());
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.errors, "Could not write standard output: No space left on device\n");
+}
+
+// A file the user may not write is refused with the system's reason, as a plain write refuses it, and
+// stays as it was. Root may write any file, so root runs the export as "nobody".
+TEST(ExportProgram, RefusesAFileTheUserMayNotWrite) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("wall.png"));
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the user's own picture");
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0444), 0);
+    QString program = QStringLiteral(PALLIMAR_PROGRAM);
+    QStringList arguments{QStringLiteral("--export"), QStringLiteral("2026-12-16"), out};
+    if (::geteuid() == 0) {
+        for (const QString& path : {home.path(), out})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+        arguments =
+            QStringList{QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
+                        QStringLiteral("--clear-groups"), program} +
+            arguments;
+        program = QStringLiteral("setpriv");
+    }
+    const Exit exit = run(program, arguments, QStringLiteral("en_US.UTF-8"));
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(exit.errors, QStringLiteral("Could not write %1: Permission denied\n").arg(out));
+    QFile kept(out);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the user's own picture");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
 }
 
 // A forgotten output file is a usage error (status 2), never a start of the tray program.

@@ -9,7 +9,9 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pallimar {
@@ -183,9 +185,24 @@ TEST_F(RetiredFiles, ForeignOrUnreadableBundlesStay) {
         ASSERT_TRUE(removeRetiredScreenSaver(home.dataHome(), QStringLiteral("com.example.app")).has_value());
         EXPECT_TRUE(QFile::exists(bundle())) << plist.toStdString();
     }
-    QFile::remove(bundle() + QStringLiteral("/Contents/Info.plist"));
+    const QString plist = bundle() + QStringLiteral("/Contents/Info.plist");
+    QFile::remove(plist);
     ASSERT_TRUE(removeRetiredScreenSaver(home.dataHome(), QStringLiteral("com.example.app")).has_value());
     EXPECT_TRUE(QFile::exists(bundle()));
+    // A FIFO would hold the start up for good; a link to our own plist is not ours.
+    const QString real = QDir(home.path()).filePath(QStringLiteral("Info.plist"));
+    QFile own(real);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(plistNaming(QStringLiteral("com.example.app.screensaver")));
+    own.close();
+    for (const auto& make :
+         {std::function<bool()>([&] { return ::mkfifo(QFile::encodeName(plist).constData(), 0600) == 0; }),
+          std::function<bool()>([&] { return QFile::link(real, plist); })}) {
+        QFile::remove(plist);
+        ASSERT_TRUE(make());
+        ASSERT_TRUE(removeRetiredScreenSaver(home.dataHome(), QStringLiteral("com.example.app")).has_value());
+        EXPECT_TRUE(QFile::exists(bundle()));
+    }
 }
 
 TEST_F(RetiredFiles, LinkedBundleStays) {

@@ -172,6 +172,20 @@ TEST_F(SettingsStoreTest, SettingAsideNeverFollowsOrReplacesALink) {
     EXPECT_EQ(JsonSettingsStore::open(path)->text("palette"), "ocean");
 }
 
+// The configuration folder is the user's: a settings file kept elsewhere through a link is written there,
+// and the link stays.
+TEST_F(SettingsStoreTest, ALinkedFileIsWrittenThroughItsLink) {
+    const QString kept = home.path() + "/dotfiles/settings.json";
+    writeAll(kept, R"({"palette": "ocean"})");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(kept, path));
+    auto store = JsonSettingsStore::open(path);
+    EXPECT_EQ(store->text("palette"), "ocean");
+    ASSERT_TRUE(store->setText("palette", "forest"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(JsonSettingsStore::open(kept)->text("palette"), "forest");
+}
+
 // The file holds e-mail addresses (the calendar selection) and the user's own text: the folder is
 // created 0700 and the file 0600 whatever the umask; a file the user made read-only is not written,
 // whoever runs the program.

@@ -5,9 +5,11 @@
 #include "app/linux/QtScreenSource.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // Against a real pcmanfm-qt desktop on Xvfb (one monitor, 1600x1000), started by
 // scripts/desktop-session.
@@ -35,6 +37,16 @@ TEST(LxqtTest, TheDesktopShowsThePictureAndItsSettingsKeepIt) {
         return bool(showsQuadrants(grabRootWindow(), QRect(0, 0, 1600, 1000), colors));
     })) << showsQuadrants(grabRootWindow(), QRect(0, 0, 1600, 1000), colors).message();
     grabRootWindow().save(session.filePath(QStringLiteral("lxqt.png")));
+}
+
+// pcmanfm-qt's settings are read only from a regular file: a FIFO in their place holds nothing up.
+TEST(LxqtTest, ReadsItsSettingsOnlyFromARegularFile) {
+    QtScreenSource source;
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("settings.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    const LxqtDesktopPictures desktop(source, folder.filePath(QStringLiteral("spanned")), settings);
+    EXPECT_EQ(desktop.picture(source.screens().value(0)), std::nullopt);
 }
 
 using contract::DesktopPicturesBackend;

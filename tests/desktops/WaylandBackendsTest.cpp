@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -160,6 +161,52 @@ TEST(SwaybgTest, FailuresKeepThePictureShownAndSayWhy) {
     EXPECT_TRUE(missing.error().description.startsWith(QStringLiteral("Nie znaleziono programu swaybg")));
 }
 
+// The runtime folder and the PID file are ours alone: nothing is changed or read through a link there,
+// and a FIFO in the record's place holds nothing up.
+TEST(SwaybgTest, NeverGoesThroughALinkInItsRuntimeFolder) {
+    SwaybgFolder folder;
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    const QString shared = folder.dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(shared, folder.runtime));
+    const Status refused = folder.make()->setPicture(left, QStringLiteral("/data/a.png"));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().description.contains(QStringLiteral("symbolic link")))
+        << refused.error().description.toStdString();
+    EXPECT_EQ(modeOf(shared), 0755u);
+    EXPECT_TRUE(QDir(shared).isEmpty());
+    ASSERT_TRUE(QFile::remove(folder.runtime));
+
+    // A link in the record's place is replaced; the file it names keeps its content.
+    ASSERT_TRUE(QDir().mkpath(folder.runtime));
+    const QString record = QDir(folder.runtime).filePath(QStringLiteral("swaybg.pid"));
+    const QString outside = folder.dir.filePath(QStringLiteral("outside"));
+    QFile theirs(outside);
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("1 1\n");
+    theirs.close();
+    ASSERT_TRUE(QFile::link(outside, record));
+    auto pictures = folder.make();
+    ASSERT_TRUE(pictures->setPicture(left, QStringLiteral("/data/a.png")));
+    EXPECT_EQ(readAll(outside), "1 1\n");
+    EXPECT_FALSE(QFileInfo(record).isSymLink());
+    EXPECT_EQ(pictures->picture(left), QStringLiteral("/data/a.png"));
+
+    // A FIFO reads as no record at all, and a new one takes its place.
+    const qint64 shown = recordedPid(folder.runtime);
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+    EXPECT_EQ(pictures->picture(left), std::nullopt);
+    ::kill(pid_t(shown), SIGTERM);
+    ASSERT_TRUE(pictures->setPicture(left, QStringLiteral("/data/b.png")));
+    EXPECT_EQ(pictures->picture(left), QStringLiteral("/data/b.png"));
+}
+
 // ---- Hyprland -----------------------------------------------------------------------------------
 
 // hyprctl as each hyprpaper answers: every request is logged, one per line.
@@ -288,6 +335,58 @@ TEST(CosmicTest, WritesEntriesInTheServicesShapeAndKeepsTheUsersOwn) {
     EXPECT_FALSE(pictures.setPicture(right, QStringLiteral("/p/b.png")));
     EXPECT_EQ(readAll(v1.filePath(QStringLiteral("backgrounds"))), "[\"eDP-1\", oops]");
     EXPECT_FALSE(QFile::exists(v1.filePath(QStringLiteral("output.HDMI-A-1"))));
+}
+
+// The folder is the user's configuration: files linked into a dotfiles folder are read and written
+// through their links, which stay. Only regular files are read (a FIFO would hold the update up for good,
+// a device never ends), and nothing is written through a link into either.
+TEST(CosmicTest, WritesThroughTheUsersLinksAndReadsRegularFilesOnly) {
+    QTemporaryDir dir;
+    const QDir v1(dir.filePath(QStringLiteral("v1")));
+    const QDir dotfiles(dir.filePath(QStringLiteral("dotfiles")));
+    ASSERT_TRUE(v1.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(dotfiles.mkpath(QStringLiteral(".")));
+    const auto put = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    const auto link = [&](const QByteArray& target, const char* name) {
+        const QString path = v1.filePath(QString::fromLatin1(name));
+        QFile::remove(path);
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path).constData()), 0);
+    };
+    put(dotfiles.filePath(QStringLiteral("backgrounds")), "[\"DP-1\"]");
+    put(dotfiles.filePath(QStringLiteral("same-on-all")), "false");
+    put(dotfiles.filePath(QStringLiteral("output.DP-1")),
+        cosmicEntry(QStringLiteral("DP-1"), "/p/old.png").toUtf8());
+    for (const char* name : {"backgrounds", "same-on-all", "output.DP-1"})
+        link("../dotfiles/" + QByteArray(name), name);
+
+    CosmicDesktopPictures pictures(v1.path());
+    EXPECT_EQ(pictures.picture(left), QStringLiteral("/p/old.png"));
+    ASSERT_TRUE(pictures.setPicture(left, QStringLiteral("/p/new.png")));
+    for (const char* name : {"backgrounds", "same-on-all", "output.DP-1"})
+        EXPECT_TRUE(QFileInfo(v1.filePath(QString::fromLatin1(name))).isSymLink()) << name;
+    EXPECT_TRUE(isCosmicEntry(QString::fromUtf8(readAll(dotfiles.filePath(QStringLiteral("output.DP-1")))),
+                              QStringLiteral("DP-1"), QStringLiteral("/p/new.png")));
+    EXPECT_EQ(pictures.picture(left), QStringLiteral("/p/new.png"));
+
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    link(fifo, "backgrounds");
+    EXPECT_EQ(pictures.picture(left), std::nullopt);
+    EXPECT_FALSE(pictures.setPicture(right, QStringLiteral("/p/b.png")));
+    EXPECT_FALSE(QFile::exists(v1.filePath(QStringLiteral("output.HDMI-A-1"))));
+    link("../dotfiles/backgrounds", "backgrounds");
+    link(fifo, "same-on-all");
+    EXPECT_EQ(pictures.picture(left), std::nullopt);
+    EXPECT_FALSE(pictures.setPicture(left, QStringLiteral("/p/c.png")));
+    struct stat info {};
+    EXPECT_TRUE(::stat(fifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    link("/dev/zero", "output.DP-1");
+    link("../dotfiles/same-on-all", "same-on-all");
+    EXPECT_EQ(pictures.picture(left), std::nullopt);
 }
 
 // ---- Budgie on Wayland -------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pallimar;
 using namespace pallimar::fakes;
@@ -653,6 +656,31 @@ TEST_F(OfflineAgendaTest, AFileThatCannotBeWrittenCostsNothingButALogLine) {
     EXPECT_EQ(controller->events(), agendaOf("fetched"));
     EXPECT_EQ(readOnly.load(todaysKey()), agendaOf("earlier"));
     EXPECT_EQ(log.lines.size(), 1);
+}
+
+// The file is ours alone: a link at its name is not followed, and a FIFO or a device is never read (it
+// would hold up the start for good, or fill the memory).
+TEST_F(OfflineAgendaTest, OnlyItsOwnRegularFileIsRead) {
+    agenda.save(todaysKey(), agendaOf("saved"));
+    ASSERT_EQ(agenda.load(todaysKey()), agendaOf("saved"));
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.json"));
+    ASSERT_TRUE(QFile::rename(agenda.path(), elsewhere));
+    const QByteArray name = QFile::encodeName(agenda.path());
+    const QByteArray target = QFile::encodeName(elsewhere);
+    const struct {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"link to a saved agenda", [&] { return ::symlink(target.constData(), name.constData()); }},
+        {"FIFO", [&] { return ::mkfifo(name.constData(), 0600); }},
+        {"link to /dev/zero", [&] { return ::symlink("/dev/zero", name.constData()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(agenda.path());
+        ASSERT_EQ(c.make(), 0);
+        EXPECT_EQ(agenda.load(todaysKey()), std::nullopt);
+    }
 }
 
 TEST_F(OfflineAgendaTest, GoesWithTheConnection) {

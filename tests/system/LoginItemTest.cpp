@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace pallimar {
 namespace {
@@ -85,6 +86,25 @@ TEST_F(LoginItemTest, EntrySwitchedOffByTheDesktopReadsOffAndSurvivesTheStartUpR
         else
             EXPECT_EQ(readFile(entry), header + c.tail);
     }
+}
+
+// The entry lives in the user's configuration, which may keep it in a dotfiles folder: it is read and
+// rewritten through its link, which stays. A FIFO there neither holds the start up nor gets replaced.
+TEST_F(LoginItemTest, AnEntryKeptElsewhereStaysThere) {
+    const QString kept = home.path() + QStringLiteral("/dotfiles/pallimar.desktop");
+    writeFile(kept, "[Desktop Entry]\nType=Application\nExec=/old/pallimar\n");
+    QDir().mkpath(QFileInfo(entry).absolutePath());
+    ASSERT_TRUE(QFile::link(kept, entry));
+    EXPECT_TRUE(item.launchAtLoginEnabled());
+    item.refresh();
+    EXPECT_TRUE(QFileInfo(entry).isSymLink());
+    EXPECT_TRUE(readFile(kept).contains("Exec=\"/usr/bin/pallimar\"")) << readFile(kept).constData();
+
+    ASSERT_TRUE(QFile::remove(kept));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    EXPECT_TRUE(item.launchAtLoginEnabled()); // there, if unreadable
+    item.refresh();
+    EXPECT_TRUE(QFileInfo(kept).exists() && !QFileInfo(kept).isFile());
 }
 
 TEST_F(LoginItemTest, RefreshWritesNothingWhenOff) {

@@ -1,9 +1,11 @@
 #include "app/linux/CosmicDesktopPictures.h"
 
+#include "core/FileSystem.h"
+
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace pallimar {
 namespace {
@@ -54,18 +56,19 @@ bool hasControlCharacters(const QString& text) {
     return false;
 }
 
-std::optional<QString> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+// The folder is the user's configuration: its files may be links into a dotfiles folder, and are read
+// and written through them.
+Result<QString> readFile(const QString& path) {
+    constexpr qint64 largestFile = 1 << 20; // far beyond any list of outputs or entry
+    const Result<QByteArray> content = readRegularFile(path, largestFile, Links::follow);
+    if (!content)
+        return std::unexpected(content.error());
+    return QString::fromUtf8(*content);
 }
 
 Status writeFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return std::unexpected(
-            cosmicError(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString()));
+    if (Status written = writeFileThroughLinks(path, text.toUtf8(), 0666); !written)
+        return std::unexpected(cosmicError(written.error().description));
     return {};
 }
 
@@ -166,7 +169,9 @@ Status CosmicDesktopPictures::setPicture(const Screen& screen, const QString& fi
 
     // An unreadable list is not ours to drop: refuse rather than lose the user's outputs.
     const QString listPath = folder.filePath(QStringLiteral("backgrounds"));
-    const auto existing = readFile(listPath);
+    const Result<QString> existing = readFile(listPath);
+    if (!existing && existing.error().code != ENOENT)
+        return std::unexpected(cosmicError(existing.error().description));
     auto listed = existing ? parseCosmicStringList(*existing) : std::optional(QStringList());
     if (!listed)
         return std::unexpected(cosmicError(listPath + QStringLiteral(" is not a list of output names")));

@@ -8,7 +8,8 @@ namespace pallimar {
 // (~/.config/cosmic/com.system76.CosmicBackground/v1/): "same-on-all" false, "backgrounds" listing
 // the outputs with their own entry, and one "output.NAME" entry each. The service rejects an entry
 // with a field it does not know, so entries are written in exactly its shape. Every file is replaced
-// atomically, and outputs, entries and the "all" entry the user set are kept.
+// atomically, a linked one in the link's target, and outputs, entries and the "all" entry the user set
+// are kept.
 class CosmicDesktopPictures final : public DesktopPictures {
 public:
     // `configFolder` is the v1 folder above.

@@ -1,5 +1,7 @@
 #include "app/linux/LxqtDesktopPictures.h"
 
+#include "core/FileSystem.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
@@ -29,6 +31,10 @@ QString LxqtDesktopPictures::sessionSettingsFile() {
 }
 
 std::optional<QString> LxqtDesktopPictures::shownFile(std::optional<Fit>) const {
+    // QSettings would wait on a FIFO for good and read a device without end: it gets a regular file only.
+    constexpr qint64 largestSettings = 1 << 20;
+    if (!readRegularFile(settingsFile_, largestSettings, Links::follow))
+        return std::nullopt;
     // pcmanfm-qt 1.2 writes "none" as the mode whatever it shows, so only the path can be checked.
     QSettings settings(settingsFile_, QSettings::IniFormat);
     const QString wallpaper = settings.value(QStringLiteral("Desktop/Wallpaper")).toString();

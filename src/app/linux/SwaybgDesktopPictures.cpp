@@ -1,10 +1,11 @@
 #include "app/linux/SwaybgDesktopPictures.h"
 
+#include "app/Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -111,10 +112,11 @@ QString SwaybgDesktopPictures::pidFile() const {
 }
 
 std::optional<SwaybgDesktopPictures::Child> SwaybgDesktopPictures::runningChild() const {
-    QFile file(pidFile());
-    if (!file.open(QIODevice::ReadOnly))
+    constexpr qint64 largestRecord = 64; // a PID and a start time
+    const Result<QByteArray> record = readRegularFile(pidFile(), largestRecord, Links::refuse);
+    if (!record)
         return std::nullopt;
-    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    const QList<QByteArray> fields = record->trimmed().split(' ');
     bool ok = false;
     const Child child{fields.value(0).toLongLong(&ok), fields.value(1)};
     if (!ok || child.pid <= 0 || child.startTime.isEmpty() || !alive(child.pid) ||
@@ -146,6 +148,9 @@ Status SwaybgDesktopPictures::setPicture(const Screen& screen, const QString& fi
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         return std::unexpected(swaybgError(QString::fromUtf8(swaybgMissing)));
 
+    // The runtime folder and the record in it are ours alone: neither is changed through a link.
+    if (Status folder = ensurePrivateFolder(runtimeFolder_); !folder)
+        return std::unexpected(swaybgError(QStringLiteral("swaybg: ") + folder.error().description));
     const std::optional<Child> previous = runningChild();
     QHash<QString, QString> pictures =
         previous ? picturesIn(readProcFile(previous->pid, "cmdline")) : QHash<QString, QString>();
@@ -159,14 +164,11 @@ Status SwaybgDesktopPictures::setPicture(const Screen& screen, const QString& fi
         return std::unexpected(
             swaybgError(QStringLiteral("swaybg ended at once (does the compositor offer the layer shell?)")));
 
-    QDir().mkpath(runtimeFolder_);
-    QFile::setPermissions(runtimeFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QSaveFile record(pidFile());
-    if (!record.open(QIODevice::WriteOnly) ||
-        record.write(QByteArray::number(pid) + ' ' + startTime + '\n') < 0 || !record.commit()) {
+    if (Status recorded = writePrivateFile(pidFile(), QByteArray::number(pid) + ' ' + startTime + '\n');
+        !recorded) {
         ::kill(pid_t(pid), SIGTERM);
-        return std::unexpected(
-            swaybgError(QStringLiteral("swaybg: cannot record its process in ") + runtimeFolder_));
+        return std::unexpected(swaybgError(QStringLiteral("swaybg: cannot record its process: ") +
+                                           recorded.error().description));
     }
     if (previous)
         ::kill(pid_t(previous->pid), SIGTERM);

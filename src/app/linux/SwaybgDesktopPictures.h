@@ -17,8 +17,8 @@ namespace pallimar {
 // over from the old one only once it is up, so no bare background shows in between.
 class SwaybgDesktopPictures final : public DesktopPictures {
 public:
-    // `runtimeFolder` holds the PID file; `settle` is the least time a new swaybg must stay alive
-    // before it counts as showing its pictures.
+    // `runtimeFolder` holds the PID file, both ours alone: a link at either is never followed. `settle`
+    // is the least time a new swaybg must stay alive before it counts as showing its pictures.
     explicit SwaybgDesktopPictures(QString runtimeFolder, QString swaybg = QStringLiteral("swaybg"),
                                    std::chrono::milliseconds settle = std::chrono::milliseconds(300));
 
