@@ -2,6 +2,7 @@
 
 #include "CommandLineHelp.h" // generated
 
+#include "calendar/SystemClock.h"
 #include "core/FileSystem.h"
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
@@ -99,7 +100,11 @@ std::optional<QDateTime> parseExportDate(const QString& text, const QTimeZone& z
     if (!day.isValid())
         return std::nullopt;
     // Where the clocks skip midnight, the day starts at its first instant, as the calendar's day does.
-    return day.startOfDay(zone);
+    if (const QDateTime start = day.startOfDay(zone); start.isValid())
+        return start;
+    // A day the zone skipped entirely (Samoa's 2011-12-30) has no instant there: it is drawn as the
+    // calendar day it is, in UTC.
+    return day.startOfDay(QTimeZone::utc());
 }
 
 QString commandLineHelp() {
@@ -180,7 +185,7 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
     useOnlyTheWallpaperTypeface();
     const std::unique_ptr<JsonSettingsStore> settings =
         JsonSettingsStore::open(JsonSettingsStore::defaultPath());
-    const ExportContext context{*settings, systemPreferredLanguages(), QTimeZone::systemTimeZone(),
+    const ExportContext context{*settings, systemPreferredLanguages(), systemTimeZone(),
                                 // The application only once there is something to draw: a
                                 // usage error needs none.
                                 [&](const ExportRequest& request) {

@@ -41,7 +41,8 @@ struct ExportContext {
 WallpaperRequest wallpaperRequest(const ExportRequest& request);
 
 // A strictly parsed yyyy-MM-dd day as its first instant in `zone` (midnight, or the end of a
-// daylight-saving gap at midnight); nothing for any other text or a day the calendar does not have.
+// daylight-saving gap at midnight; in UTC for a day `zone` skipped entirely); nothing for any other
+// text or a day the calendar does not have.
 std::optional<QDateTime> parseExportDate(const QString& text, const QTimeZone& zone);
 
 // The text of `pallimar --help` (the man page says the same), and its first paragraph, the usage.

@@ -14,10 +14,4 @@ public:
     virtual QTimeZone timeZone() const = 0;
 };
 
-class SystemClock final : public Clock {
-public:
-    QDateTime now() const override;
-    QTimeZone timeZone() const override;
-};
-
 } // namespace pallimar

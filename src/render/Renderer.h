@@ -2,6 +2,7 @@
 
 #include "calendar/AgendaEvent.h"
 #include "calendar/FourthColumnContent.h"
+#include "calendar/SystemClock.h"
 #include "core/AppError.h"
 #include "core/Resources.h"
 #include "render/WallpaperOptions.h"
@@ -30,7 +31,7 @@ struct WallpaperRequest {
     FourthColumnContent fourthContent = FourthColumnContent::text;
     QList<AgendaEvent> events; // in display order
     // The calendar's zone: it picks the day of `date` and shows the events' start times.
-    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    QTimeZone timeZone = systemTimeZone();
 };
 
 // The wallpaper as a bitmap (Format_ARGB32_Premultiplied), or the error: "Renderer" 1 when the bitmap

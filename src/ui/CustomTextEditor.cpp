@@ -5,11 +5,14 @@
 #include "ui/Alerts.h"
 
 #include <QDialogButtonBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace pallimar {
 
@@ -41,7 +44,7 @@ QString fittingPart(const QString& before, const QString& inserted, const QStrin
 // once the field has undone it. Changing the text from here instead would clear the undo history.
 class KeepTypedText : public QValidator {
 public:
-    KeepTypedText(const QString& text, QLineEdit* field)
+    KeepTypedText(const QString& text, CustomTextField* field)
         : QValidator(field)
         , field_(field)
         , accepted_(text) {}
@@ -51,30 +54,34 @@ public:
             accepted_ = input;
             return Acceptable;
         }
-        // The edit replaced the middle of the accepted text: what is around it stays.
-        qsizetype prefix = 0;
-        while (prefix < accepted_.size() && prefix < input.size() && accepted_[prefix] == input[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < accepted_.size() - prefix && suffix < input.size() - prefix &&
-               accepted_[accepted_.size() - 1 - suffix] == input[input.size() - 1 - suffix])
-            ++suffix;
-        const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
-        const QString part = fittingPart(input.left(prefix), inserted, input.right(suffix));
+        // Where the edit went in, not where the texts begin to differ: an inserted text that begins
+        // like the text after the caret would otherwise be taken for it.
+        const CustomTextField::EditPlace place = field_->placeBeforeEdit();
+        const QString before = accepted_.left(place.start);
+        const QString after = accepted_.mid(place.start + place.replaced);
+        // An edit that is not one insertion at that place (an input method's replacement next to a
+        // selection) is turned back as a whole.
+        if (input.size() < before.size() + after.size() || !input.startsWith(before) ||
+            !input.endsWith(after))
+            return Invalid;
+        const QString part =
+            fittingPart(before, input.mid(before.size(), input.size() - before.size() - after.size()), after);
         // Only once the field has turned the edit back; a text set by the program stays as set.
         if (!part.isEmpty())
             QMetaObject::invokeMethod(
                 field_,
-                [field = field_, part, before = accepted_] {
-                    if (field->text() == before)
-                        field->insert(part);
+                [field = field_, part, text = accepted_, place] {
+                    if (field->text() != text)
+                        return;
+                    field->setSelection(static_cast<int>(place.start), static_cast<int>(place.replaced));
+                    field->insert(part);
                 },
                 Qt::QueuedConnection);
         return Invalid;
     }
 
 private:
-    QLineEdit* field_;
+    CustomTextField* field_;
     mutable QString accepted_;
 };
 
@@ -83,7 +90,35 @@ private:
 CustomTextField::CustomTextField(const QString& text, QWidget* parent)
     : QLineEdit(parent) {
     setValidator(new KeepTypedText(text, this));
+    connect(this, &QLineEdit::cursorPositionChanged, this, &CustomTextField::notePlace);
+    connect(this, &QLineEdit::selectionChanged, this, &CustomTextField::notePlace);
     setText(text);
+}
+
+CustomTextField::EditPlace CustomTextField::currentPlace() const {
+    if (hasSelectedText())
+        return {selectionStart(), selectionLength()};
+    return {cursorPosition(), 0};
+}
+
+void CustomTextField::notePlace() {
+    if (!inInputMethodEvent_)
+        placeBeforeEdit_ = currentPlace();
+}
+
+void CustomTextField::inputMethodEvent(QInputMethodEvent* event) {
+    // A commit may replace text next to the caret, and Qt moves the caret past it before it checks it:
+    // the place is the one the event names.
+    if (event->replacementLength() > 0 && !hasSelectedText()) {
+        const qsizetype length = text().size();
+        const qsizetype start =
+            std::clamp<qsizetype>(cursorPosition() + event->replacementStart(), 0, length);
+        placeBeforeEdit_ = {start, std::min<qsizetype>(event->replacementLength(), length - start)};
+    }
+    inInputMethodEvent_ = true;
+    QLineEdit::inputMethodEvent(event);
+    inInputMethodEvent_ = false;
+    notePlace();
 }
 
 CustomTextEditor::CustomTextEditor(const QString& text, const QString& language, QWidget* parent)

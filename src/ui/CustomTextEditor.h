@@ -12,12 +12,34 @@ namespace pallimar {
 
 // The custom text's field. What the user already typed always stays: an edit that would leave more
 // than 25 characters, or a line break or tab, is turned back as a whole, and only what fits of the
-// inserted text (breaks and tabs as spaces) goes in instead, as an edit of its own, so the caret and
-// undo work as for any other input. An input method's composition is not text yet and is left alone.
+// inserted text (breaks and tabs as spaces) goes in instead, where the edit went in, as an edit of its
+// own, so the caret and undo work as for any other input. An input method's composition is not text
+// yet and is left alone.
 class CustomTextField : public QLineEdit {
     Q_OBJECT
 public:
+    // Where an edit goes in: over the selection, or at the caret when nothing is selected.
+    struct EditPlace {
+        qsizetype start = 0;
+        qsizetype replaced = 0;
+    };
+
     explicit CustomTextField(const QString& text, QWidget* parent = nullptr);
+
+    // Where the edit being checked went in. The field tells of a moved caret or selection only once it
+    // has checked the edit that moved them, so this is the place as it was before the edit (for an
+    // input method's commit, the text the commit replaces).
+    EditPlace placeBeforeEdit() const { return placeBeforeEdit_; }
+
+protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    EditPlace currentPlace() const;
+    void notePlace();
+
+    EditPlace placeBeforeEdit_;
+    bool inInputMethodEvent_ = false;
 };
 
 // The modal editor of the custom text: the field keeps itself clean while the user types (line breaks

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Folders.h"
+#include "calendar/SystemClock.h"
 #include "core/BundleIdentifier.h"
 #include "core/QtScheduler.h"
 #include "core/Resources.h"

@@ -150,6 +150,17 @@ TEST(ExportCommand, DatesAreStrictRealDays) {
         EXPECT_EQ(*first, QDate::fromString(QString::fromLatin1(day), Qt::ISODate).startOfDay(gap))
             << zoneName;
     }
+
+    // A day the zone skipped entirely is still the day drawn.
+    for (auto [zoneName, day] :
+         {std::pair{"Pacific/Apia", "2011-12-30"}, std::pair{"Pacific/Kiritimati", "1994-12-31"}}) {
+        const auto skipped = parseExportDate(QString::fromLatin1(day), QTimeZone(QByteArray(zoneName)));
+        ASSERT_TRUE(skipped) << zoneName;
+        const WallpaperRequest request =
+            wallpaperRequest({*skipped, Appearance::Vivid, QStringLiteral("seasonal"), QStringLiteral("en")});
+        EXPECT_EQ(request.date.toTimeZone(request.timeZone).date(), QDate::fromString(day, Qt::ISODate))
+            << zoneName;
+    }
 }
 
 // The message is in the language of "languageMode", or the system's when that says "system" or is absent.

@@ -124,6 +124,31 @@ TEST(ExportProgram, InvalidDateSpeaksTheResolvedLanguageAndExitsWithOne) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// Whatever form TZ takes, the day is drawn as in the zone the C library reads from it, never as a blank
+// calendar; a day the zone skipped entirely is drawn too.
+TEST(ExportProgram, DrawsTheDayInEveryFormOfTheZone) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const auto exportIn = [&](const char* zone, const QString& date) {
+        QFile::remove(out);
+        const Exit exit = runPallimar({QStringLiteral("--export"), date, out}, QStringLiteral("en_US.UTF-8"),
+                                      {QStringLiteral("TZ=") + QLatin1String(zone)});
+        EXPECT_EQ(exit.status, 0) << zone << ": " << exit.errors.toStdString();
+        return QImage(out);
+    };
+    const QString day = QStringLiteral("2026-12-16");
+    const QImage berlin = exportIn("Europe/Berlin", day);
+    ASSERT_FALSE(berlin.isNull());
+    EXPECT_TRUE(exportIn(":/usr/share/zoneinfo/Europe/Berlin", day) == berlin);
+    EXPECT_TRUE(exportIn("/usr/share/zoneinfo/Asia/Tokyo", day) == exportIn("Asia/Tokyo", day));
+    EXPECT_TRUE(exportIn("Mars/Olympus", day) == exportIn("UTC", day));
+    for (auto [zone, skipped] :
+         {std::pair{"Pacific/Apia", "2011-12-30"}, std::pair{"Pacific/Kiritimati", "1994-12-31"}})
+        EXPECT_TRUE(exportIn(zone, QString::fromLatin1(skipped)) ==
+                    exportIn("UTC", QString::fromLatin1(skipped)))
+            << zone;
+}
+
 // Without a display the tray program cannot start: one clear line and status 2, never Qt's abort.
 TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
     fakes::TempHome home;

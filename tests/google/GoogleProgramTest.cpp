@@ -7,6 +7,7 @@
 #include "app/Folders.h"
 #include "app/linux/LinuxDesktopPictures.h"
 #include "app/linux/QtScreenSource.h"
+#include "calendar/SystemClock.h"
 #include "core/BundleIdentifier.h"
 #include "core/QtScheduler.h"
 #include "core/Resources.h"

@@ -68,4 +68,11 @@ TEST(CleanCustomText, KeepsTwentyFiveUserPerceivedCharacters) {
     for (int i = 0; i < 10; ++i)
         text += family + accented + emoji;
     EXPECT_EQ(cleanCustomText(text), text.left((family + accented + emoji).size() * 8 + family.size()));
+
+    // However many marks a character carries, and wherever a line break falls in a long text.
+    const QString stacked = u"a"_qs + QString(100, u'\u0301');
+    EXPECT_EQ(cleanCustomText(stacked.repeated(26)), stacked.repeated(25));
+    EXPECT_EQ(cleanCustomText(u"\n"_qs + stacked.repeated(23) + u"\t"_qs + stacked.repeated(5)),
+              u" "_qs + stacked.repeated(23) + u" "_qs);
+    EXPECT_EQ(cleanCustomText(QString(100000, u'\u0301')), QString(100000, u'\u0301'));
 }

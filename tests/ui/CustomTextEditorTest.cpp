@@ -1,5 +1,7 @@
 #include "ui/CustomTextEditor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,7 +33,8 @@ TEST(CustomTextEditor, ShowsTheStoredTextAndCountsCharactersInTheLanguage) {
 }
 
 // What a paste, a typed key or an input method inserts into the field: the part that fits goes in
-// where the caret is, the user's text stays, and one undo gives the text from before.
+// where the caret is, the user's text stays, and one undo gives the text from before. Inserted texts that
+// begin or end like the text around the caret must not be taken for it.
 TEST(CustomTextEditor, KeepsTheTypedTextAndInsertsWhatFits) {
     const QString full = QStringLiteral("abcdefghijklmnopqrstuvwxy");
     const struct {
@@ -53,6 +56,14 @@ TEST(CustomTextEditor, KeepsTheTypedTextAndInsertsWhatFits) {
          full.left(23) + QStringLiteral("e\u0301👩‍👩‍👧"), 23 + 10},
         {"over a selection", full, 2, 3, QStringLiteral("0123456789"),
          QStringLiteral("ab012fghijklmnopqrstuvwxy"), 5},
+        {"starting with the text after the caret", QStringLiteral("hello world"), 6, 0,
+         QStringLiteral("wonderful big wide world of ours"), QStringLiteral("hello wonderful big world"), 20},
+        {"over a selection it starts like", QStringLiteral("hello world"), 6, 5,
+         QStringLiteral("wide world of ours and more"), QStringLiteral("hello wide world of ours "), 25},
+        {"a line break after the character at the caret", QStringLiteral("aX"), 0, 0, QStringLiteral("a\n"),
+         QStringLiteral("a aX"), 2},
+        {"ending with the text before the caret", QStringLiteral("xyz"), 3, 0, QString(30, u'z'),
+         QStringLiteral("xyz") + QString(22, u'z'), 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,10 +72,12 @@ TEST(CustomTextEditor, KeepsTheTypedTextAndInsertsWhatFits) {
         field->setCursorPosition(c.caret);
         if (c.selected > 0)
             field->setSelection(c.caret, c.selected);
-        if (c.inserted.size() == 1)
+        if (c.inserted.size() == 1) {
             QTest::keyClicks(field, c.inserted);
-        else
-            field->insert(c.inserted); // what a paste does
+        } else {
+            QGuiApplication::clipboard()->setText(c.inserted);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(field->text(), c.expected);
         EXPECT_EQ(field->cursorPosition(), c.expectedCaret);
@@ -91,6 +104,24 @@ TEST(CustomTextEditor, AnInputMethodCommitFollowsTheSameRule) {
     QCoreApplication::processEvents();
     EXPECT_EQ(field->text(), QString(24, u'a') + QStringLiteral("か"));
     EXPECT_EQ(editor.counter()->text(), QStringLiteral("25 / 25 characters"));
+
+    // A commit that begins like the text after the caret goes in at the caret.
+    field->setText(QStringLiteral("hello world"));
+    field->setCursorPosition(6);
+    QInputMethodEvent wonderful;
+    wonderful.setCommitString(QStringLiteral("wonderful big wide world"));
+    QCoreApplication::sendEvent(field, &wonderful);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("hello wonderful big world"));
+
+    // One that replaces the word before the caret takes that word's place.
+    QInputMethodEvent replacing;
+    replacing.setCommitString(QStringLiteral("marvellous"), -14, 9);
+    QCoreApplication::sendEvent(field, &replacing);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("hello marvellou big world"));
+    field->undo();
+    EXPECT_EQ(field->text(), QStringLiteral("hello wonderful big world"));
 }
 
 TEST(CustomTextEditor, ButtonsDecideWhatIsStored) {
