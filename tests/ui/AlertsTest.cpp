@@ -59,7 +59,7 @@ TEST(Alerts, ErrorDetailsShowTheErrorOrThatThereIsNone) {
                                         "Wayland. Zainstaluj pakiet swaybg."),
                          QStringLiteral("de"))
             ->informativeText(),
-        QStringLiteral("<p>swaybg, das in dieser Wayland-Sitzung das Hintergrundbild anzeigt, wurde nicht "
+        QStringLiteral("<p>swaybg, das in dieser Wayland-Sitzung den Hintergrund anzeigt, wurde nicht "
                        "gefunden. Installiere das Paket swaybg.</p>"));
 }
 
