@@ -124,7 +124,7 @@ Rendered renderInStages(const WallpaperRequest& request, const Resources& resour
     r.costs["background"] = watch.elapsed();
 
     watch = {};
-    const Result<QImage> grain = grainTexture(resources, request.texture, request.language);
+    const Result<QImage> grain = grainTexture(resources, request.texture);
     if (!grain) {
         std::fprintf(stderr, "%s\n", qPrintable(grain.error().description));
         std::exit(2);

@@ -6,6 +6,7 @@
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 #include "render/FontSetup.h"
 
@@ -31,8 +32,7 @@ constexpr int misused = 2;
 
 Status writeFile(const QString& path, const QByteArray& bytes) {
     const auto writeError = [&](const AppError& error) {
-        return failure(platformDomain, error.code,
-                       QStringLiteral("Could not write %1: %2").arg(path, systemErrorText(error.code)));
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, error.code);
     };
     struct stat target {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &target) == 0;
@@ -125,7 +125,7 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
     else
         written = std::unexpected(png.error());
     if (!written) {
-        context.errors << describe(written.error()) << '\n';
+        context.errors << describe(written.error(), language) << '\n';
         context.errors.flush();
         return failed;
     }

@@ -64,14 +64,13 @@ QString systemErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-std::unexpected<AppError> systemFailure(const QString& what, const QString& path, int error) {
-    return failure(platformDomain, error,
-                   QStringLiteral("%1 %2: %3").arg(what, path, systemErrorText(error)));
+std::unexpected<AppError> systemFailure(const QString& sentence, const QString& path, int error) {
+    return failure(platformDomain, error, sentence, {path, systemErrorText(error)});
 }
 
 Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
     const auto unreadable = [&](int error) {
-        return systemFailure(QStringLiteral("cannot read"), path, error);
+        return systemFailure(QStringLiteral("Nie udało się odczytać pliku %1: %2"), path, error);
     };
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -110,15 +109,15 @@ Status makeFolders(const QString& folder) {
     for (qsizetype slash = clean.indexOf(u'/', 1);; slash = clean.indexOf(u'/', slash + 1)) {
         const QString part = slash < 0 ? clean : clean.left(slash);
         if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST)
-            return systemFailure(QStringLiteral("cannot create the folder"), part, errno);
+            return systemFailure(QStringLiteral("Nie udało się utworzyć folderu %1: %2"), part, errno);
         if (slash < 0)
             break;
     }
     struct stat info {};
     if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
-        return systemFailure(QStringLiteral("cannot create the folder"), clean, errno);
+        return systemFailure(QStringLiteral("Nie udało się utworzyć folderu %1: %2"), clean, errno);
     if (!S_ISDIR(info.st_mode))
-        return systemFailure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
+        return systemFailure(QStringLiteral("Nie udało się utworzyć folderu %1: %2"), clean, ENOTDIR);
     return {};
 }
 
@@ -128,18 +127,18 @@ Status renameWithoutReplacing(const QString& from, const QString& to) {
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+        return systemFailure(QStringLiteral("Nie udało się zmienić nazwy pliku %1: %2"), from, errno);
     // File systems without the flag (NFS): a new hard link never replaces a name either.
     if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
-        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+        return systemFailure(QStringLiteral("Nie udało się zmienić nazwy pliku %1: %2"), from, errno);
     if (::unlink(source.constData()) != 0)
-        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+        return systemFailure(QStringLiteral("Nie udało się zmienić nazwy pliku %1: %2"), from, errno);
     return {};
 }
 
 Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t mode) {
     const auto cannotWrite = [&](int error) {
-        return systemFailure(QStringLiteral("cannot write"), path, error);
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, error);
     };
     QByteArray temporary;
     int fd = -1;
@@ -168,7 +167,7 @@ Status writeFileAtomically(const QString& path, const QByteArray& data, mode_t m
 
 Status writeFileInPlace(const QString& path, const QByteArray& data) {
     const auto cannotWrite = [&](int error) {
-        return systemFailure(QStringLiteral("cannot write"), path, error);
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, error);
     };
     Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())

@@ -8,6 +8,7 @@
 #include "app/linux/PrimaryOutputDesktopPictures.h"
 #include "app/linux/SwaybgDesktopPictures.h"
 #include "app/linux/WaylandOutputs.h"
+#include "l10n/ErrorText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -157,7 +158,9 @@ TEST(SwaybgTest, FailuresKeepThePictureShownAndSayWhy) {
     const Status missing = SwaybgDesktopPictures(folder.runtime, folder.dir.filePath(QStringLiteral("none")))
                                .setPicture(left, QStringLiteral("/data/b.png"));
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().description.startsWith(QStringLiteral("Nie znaleziono programu swaybg")));
+    EXPECT_EQ(logText(missing.error()),
+              QStringLiteral("swaybg, which shows the wallpaper in this Wayland session, "
+                             "was not found. Install the swaybg package."));
 }
 
 // ---- Hyprland -----------------------------------------------------------------------------------

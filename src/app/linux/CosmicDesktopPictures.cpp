@@ -1,5 +1,8 @@
 #include "app/linux/CosmicDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
+#include "core/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -7,10 +10,6 @@
 
 namespace pallimar {
 namespace {
-
-AppError cosmicError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("COSMIC: ") + what};
-}
 
 // A RON string; control characters never reach here (see setPicture).
 QString ronString(const QString& text) {
@@ -65,7 +64,7 @@ Status writeFile(const QString& path, const QString& text) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         return std::unexpected(
-            cosmicError(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString()));
+            platformError(QStringLiteral("Nie udało się zapisać pliku %1: %2"), {path, file.errorString()}));
     return {};
 }
 
@@ -156,20 +155,21 @@ Status CosmicDesktopPictures::setPicture(const Screen& screen, const QString& fi
     // The output name becomes part of a file name.
     if (!screen.displayNumber || screen.displayNumber->isEmpty() || screen.displayNumber->contains(u'/') ||
         screen.displayNumber->startsWith(u'.') || hasControlCharacters(*screen.displayNumber))
-        return std::unexpected(cosmicError(QStringLiteral("the output has no usable name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
     if (hasControlCharacters(file))
-        return std::unexpected(cosmicError(QStringLiteral("the picture's path holds control characters")));
+        return std::unexpected(desktopErrors::unacceptedPath(QStringLiteral("COSMIC"), file));
     const QString& output = *screen.displayNumber;
     const QDir folder(configFolder_);
-    if (!folder.mkpath(QStringLiteral(".")))
-        return std::unexpected(cosmicError(QStringLiteral("cannot create ") + configFolder_));
+    if (Status made = makeFolders(configFolder_); !made)
+        return made;
 
     // An unreadable list is not ours to drop: refuse rather than lose the user's outputs.
     const QString listPath = folder.filePath(QStringLiteral("backgrounds"));
     const auto existing = readFile(listPath);
     auto listed = existing ? parseCosmicStringList(*existing) : std::optional(QStringList());
     if (!listed)
-        return std::unexpected(cosmicError(listPath + QStringLiteral(" is not a list of output names")));
+        return std::unexpected(platformError(
+            QStringLiteral("Plik %1 nie jest listą monitorów, więc aplikacja go nie zmienia."), {listPath}));
 
     // The entry first: the service reads the list and then each listed output's entry.
     if (Status written =
