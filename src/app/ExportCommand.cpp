@@ -141,7 +141,11 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
     QTextStream errors(stderr);
     // Qt names files by text: a name whose bytes are not text would name another file.
     if (argc >= 4 && QFile::encodeName(arguments[3]) != QByteArrayView(argv[3])) {
-        errors << QStringLiteral("Could not write %1: the name is not valid UTF-8\n").arg(arguments[3]);
+        errors << tr(QStringLiteral(
+                         "Nie udało się zapisać pliku %1: nazwa nie jest poprawnym tekstem UTF-8."),
+                     storedAppLanguage())
+                      .arg(arguments[3])
+               << '\n';
         return failed;
     }
     // Fonts and painting need a GUI application, but an export shows nothing: it runs the same with or

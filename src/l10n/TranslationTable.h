@@ -173,6 +173,7 @@ constexpr StringRow strings[] = {
     {"Nie udało się wykonać operacji. (Błąd %1 %2.)", "The operation could not be completed. (%1 error %2.)", "Der Vorgang konnte nicht abgeschlossen werden. (%1-Fehler %2.)", "L’opération n’a pas pu être effectuée. (Erreur %1 %2.)"},
     {"Nie udało się odczytać pliku %1: %2", "Could not read %1: %2", "%1 konnte nicht gelesen werden: %2", "Impossible de lire %1 : %2"},
     {"Nie udało się zapisać pliku %1: %2", "Could not write %1: %2", "%1 konnte nicht geschrieben werden: %2", "Impossible d’écrire %1 : %2"},
+    {"Nie udało się zapisać pliku %1: nazwa nie jest poprawnym tekstem UTF-8.", "Could not write %1: the name is not valid UTF-8.", "%1 konnte nicht geschrieben werden: Der Name ist kein gültiges UTF-8.", "Impossible d’écrire %1 : le nom n’est pas de l’UTF-8 valide."},
     {"Nie udało się utworzyć folderu %1: %2", "Could not create the folder %1: %2", "Der Ordner %1 konnte nicht erstellt werden: %2", "Impossible de créer le dossier %1 : %2"},
     {"Nie udało się zmienić nazwy pliku %1: %2", "Could not rename %1: %2", "%1 konnte nicht umbenannt werden: %2", "Impossible de renommer %1 : %2"},
     {"Nie udało się otworzyć folderu %1: %2", "Could not open the folder %1: %2", "Der Ordner %1 konnte nicht geöffnet werden: %2", "Impossible d’ouvrir le dossier %1 : %2"},
@@ -181,6 +182,14 @@ constexpr StringRow strings[] = {
     {"Nie udało się usunąć %1: %2", "Could not delete %1: %2", "%1 konnte nicht gelöscht werden: %2", "Impossible de supprimer %1 : %2"},
     {"Nie udało się odczytać zawartości folderu %1: %2", "Could not list the folder %1: %2", "Der Inhalt des Ordners %1 konnte nicht gelesen werden: %2", "Impossible de lister le dossier %1 : %2"},
     {"Nie udało się odczytać właściwości %1: %2", "Could not read the properties of %1: %2", "Die Eigenschaften von %1 konnten nicht gelesen werden: %2", "Impossible de lire les propriétés de %1 : %2"},
+    {"brak sesji pulpitu, w której można by uruchomić aplikację (zmienne DISPLAY i WAYLAND_DISPLAY nie są ustawione); opcja --export tworzy tapetę bez niej, zobacz --help", "no desktop session to run in (DISPLAY and WAYLAND_DISPLAY are unset); --export renders a wallpaper without one, see --help", "keine Desktop-Sitzung zum Starten (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt); --export erstellt einen Hintergrund auch ohne, siehe --help", "aucune session de bureau où démarrer (DISPLAY et WAYLAND_DISPLAY ne sont pas définis) ; --export crée un fond d’écran sans session, voir --help"},
+    {"nie można uruchomić aplikacji w tej sesji pulpitu: %1", "cannot start in this desktop session: %1", "Start in dieser Desktop-Sitzung nicht möglich: %1", "impossible de démarrer dans cette session de bureau : %1"},
+    {"brak wtyczki Wayland dla Qt (pakiet Debiana qt6-wayland)", "Qt's Wayland platform plugin is not installed (Debian package qt6-wayland)", "das Wayland-Plugin von Qt ist nicht installiert (Debian-Paket qt6-wayland)", "le module Wayland de Qt n’est pas installé (paquet Debian qt6-wayland)"},
+    {"nie można połączyć się z ekranem Wayland %1", "cannot connect to the Wayland display %1", "keine Verbindung zum Wayland-Display %1", "connexion impossible à l’affichage Wayland %1"},
+    {"zmienna DISPLAY nie jest ustawiona", "DISPLAY is unset", "DISPLAY ist nicht gesetzt", "DISPLAY n’est pas défini"},
+    {"nie można otworzyć ekranu X %1", "cannot open the X display %1", "das X-Display %1 lässt sich nicht öffnen", "impossible d’ouvrir l’affichage X %1"},
+    {"aplikacja już działa", "already running", "läuft bereits", "déjà en cours d’exécution"},
+    {"instalacja jest niekompletna: %1", "the installation is incomplete: %1", "die Installation ist unvollständig: %1", "l’installation est incomplète : %1"},
 };
 // clang-format on
 
