@@ -7,6 +7,7 @@
 
 #include "app/ExportCommand.h"
 #include "core/Resources.h"
+#include "l10n/ErrorText.h"
 #include "render/Background.h"
 #include "render/Bitmap.h"
 #include "render/FontSetup.h"
@@ -124,9 +125,9 @@ Rendered renderInStages(const WallpaperRequest& request, const Resources& resour
     r.costs["background"] = watch.elapsed();
 
     watch = {};
-    const Result<QImage> grain = grainTexture(resources, request.texture, request.language);
+    const Result<QImage> grain = grainTexture(resources, request.texture);
     if (!grain) {
-        std::fprintf(stderr, "%s\n", qPrintable(grain.error().description));
+        std::fprintf(stderr, "%s\n", qPrintable(logText(grain.error())));
         std::exit(2);
     }
     paintGrain(painter, *grain, request.appearance);

@@ -4,6 +4,7 @@
 #include "calendar/CalendarDay.h"
 #include "core/Log.h"
 #include "l10n/AppLanguage.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 #include "render/CustomText.h"
 
@@ -173,30 +174,35 @@ void App::update(bool force) {
 
     needsReapply_ = true;
     parts_.scheduler.cancel(pendingCleanup_);
-    const std::optional<QString> previousError = errorText_;
+    const std::optional<AppError> previousError = error_;
     if (const auto applied = wallpapers_.apply(key, screens, request(now, events)))
         recordSuccess(key);
     else {
         recordFailure(applied.error());
         pruneUnusedWallpapers(screens);
     }
-    if (errorText_ != previousError)
+    if (error_ != previousError)
         hooks.rebuildMenu();
+}
+
+std::optional<QString> App::errorText() const {
+    if (!error_)
+        return std::nullopt;
+    return describe(*error_, settings_.language);
 }
 
 void App::recordSuccess(const QString& key) {
     lastKey_ = key;
     needsReapply_ = false;
-    errorText_.reset();
+    error_.reset();
     nextRetryAt_.reset();
     scheduleCleanup(cleanupAfter);
 }
 
 void App::recordFailure(const AppError& error) {
-    const QString text = describe(error);
-    if (errorText_ != text)
-        logLine(text);
-    errorText_ = text;
+    if (error_ != error)
+        logLine(logText(error));
+    error_ = error;
     nextRetryAt_ = parts_.clock.now().addMSecs(retryAfter.count());
 }
 
@@ -209,7 +215,7 @@ void App::scheduleCleanup(milliseconds after) {
 }
 
 void App::pruneOldWallpapers() {
-    if (needsReapply_ || errorText_ || wallpapers_.preparedByScreen().isEmpty())
+    if (needsReapply_ || error_ || wallpapers_.preparedByScreen().isEmpty())
         return;
     switch (wallpapers_.showing(usableScreens(parts_.screens.screens()))) {
     case Wallpapers::Showing::OtherScreens:
@@ -223,7 +229,7 @@ void App::pruneOldWallpapers() {
     const auto pruned =
         pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.preparedByScreen().values());
     if (!pruned) {
-        logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
+        logLine(QStringLiteral("wallpaper cleanup: ") + logText(pruned.error()));
         scheduleCleanup(retryAfter);
     }
 }
@@ -231,7 +237,7 @@ void App::pruneOldWallpapers() {
 void App::pruneUnusedWallpapers(const QList<Screen>& screens) {
     if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.inUse(screens));
         !pruned)
-        logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
+        logLine(QStringLiteral("wallpaper cleanup: ") + logText(pruned.error()));
 }
 
 void App::settingsChanged() {
@@ -242,7 +248,7 @@ void App::settingsChanged() {
 void App::save(const Status& written) {
     // The change holds for this run either way; the next start will not see it.
     if (!written)
-        logLine(QStringLiteral("settings not saved: ") + written.error().description);
+        logLine(QStringLiteral("settings not saved: ") + logText(written.error()));
 }
 
 void App::chooseLanguage(const QString& mode) {

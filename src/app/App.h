@@ -99,8 +99,8 @@ public:
     void toggleGrain();
     void toggleTextInMenuBar();
 
-    // The description of the last failed attempt; absent after a success.
-    const std::optional<QString>& errorText() const { return errorText_; }
+    // What the last failed attempt tells the user, in the interface language; absent after a success.
+    std::optional<QString> errorText() const;
     std::optional<QString> desktopNote() const { return parts_.desktop.menuNote(); }
     const Wallpapers& wallpapers() const { return wallpapers_; }
     // The render key of the current state (also what the last successful attempt used, if current).
@@ -133,7 +133,7 @@ private:
     std::optional<QDateTime> displayReadyAt_; // absent: no wait
     Scheduler::TaskId pendingDisplayUpdate_ = 0;
     Scheduler::TaskId pendingCleanup_ = 0;
-    std::optional<QString> errorText_;
+    std::optional<AppError> error_;
     mutable QList<AgendaEvent> digestedEvents_;
     mutable QString digest_;
 };

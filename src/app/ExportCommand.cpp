@@ -7,6 +7,7 @@
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 #include "render/FontSetup.h"
 
@@ -38,10 +39,12 @@ Status writeFile(const QString& path, const QByteArray& bytes) {
     const auto reported = [&](Status written) -> Status {
         if (written)
             return {};
-        return failure(platformDomain, written.error().code,
-                       QStringLiteral("Could not write %1: %2")
-                           .arg(standardOutput ? QStringLiteral("standard output") : path,
-                                systemErrorText(written.error().code)));
+        const int error = written.error().code;
+        if (standardOutput)
+            return failure(platformDomain, error,
+                           QStringLiteral("Nie udało się zapisać na standardowe wyjście: %1"),
+                           {systemErrorText(error)});
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, error);
     };
     if (standardOutput)
         return reported(writeToDescriptor(STDOUT_FILENO, bytes, path));
@@ -56,7 +59,7 @@ Status writeFile(const QString& path, const QByteArray& bytes) {
         return reported(writeFileInPlace(path, bytes));
     if (S_ISREG(target.st_mode)) {
         if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
-            return reported(systemFailure(QStringLiteral("cannot write"), path, errno));
+            return reported(failure(platformDomain, errno, {}));
         // A file with other names (hard links) or of another owner stays that file: a new one renamed
         // over it would part it from its other names, or take it from its owner.
         if (target.st_nlink > 1 || target.st_uid != ::geteuid())
@@ -143,7 +146,7 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
     else
         written = std::unexpected(png.error());
     if (!written) {
-        context.errors << describe(written.error()) << '\n';
+        context.errors << describe(written.error(), language) << '\n';
         context.errors.flush();
         return failed;
     }
@@ -159,7 +162,11 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
     QTextStream errors(stderr);
     // Qt names files by text: a name whose bytes are not text would name another file.
     if (argc >= 4 && QFile::encodeName(arguments[3]) != QByteArrayView(argv[3])) {
-        errors << QStringLiteral("Could not write %1: the name is not valid UTF-8\n").arg(arguments[3]);
+        errors << tr(QStringLiteral(
+                         "Nie udało się zapisać pliku %1: nazwa nie jest poprawnym tekstem UTF-8."),
+                     storedAppLanguage())
+                      .arg(arguments[3])
+               << '\n';
         return failed;
     }
     // Fonts and painting need a GUI application, but an export shows nothing: it runs the same with or

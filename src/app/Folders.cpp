@@ -28,16 +28,18 @@ Status ensurePrivateFolder(const QString& folder) {
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP || error == ENOTDIR)
-            return failure(platformDomain, error,
-                           QStringLiteral("The folder %1 is a symbolic link; it must be a folder of its own.")
-                               .arg(folder));
-        return systemFailure(QStringLiteral("cannot open the folder"), folder, error);
+            return failure(
+                platformDomain, error,
+                QStringLiteral("Folder %1 jest dowiązaniem symbolicznym, a musi być zwykłym folderem."),
+                {folder});
+        return systemFailure(QStringLiteral("Nie udało się otworzyć folderu %1: %2"), folder, error);
     }
     const int changed = ::fchmod(fd, 0700);
     const int error = errno;
     ::close(fd);
     if (changed != 0)
-        return systemFailure(QStringLiteral("cannot restrict the folder"), folder, error);
+        return systemFailure(QStringLiteral("Nie udało się ograniczyć dostępu do folderu %1: %2"), folder,
+                             error);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "app/Folders.h"
 #include "core/BundleIdentifier.h"
 #include "core/Log.h"
+#include "l10n/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ QString standardized(const QString& path) {
 Result<struct stat> entryProperties(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return systemFailure(QStringLiteral("cannot read the properties of"), path, errno);
+        return systemFailure(QStringLiteral("Nie udało się odczytać właściwości %1: %2"), path, errno);
     return info;
 }
 
@@ -44,7 +45,7 @@ bool isPlainFolder(const struct stat& info) {
 
 Status removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        return systemFailure(QStringLiteral("cannot delete"), path, errno);
+        return systemFailure(QStringLiteral("Nie udało się usunąć %1: %2"), path, errno);
     return {};
 }
 
@@ -103,12 +104,14 @@ Status pruneGeneratedWallpapers(const QString& folderPath, const QStringList& ke
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return systemFailure(QStringLiteral("cannot list"), folder, errno);
+        return systemFailure(QStringLiteral("Nie udało się odczytać zawartości folderu %1: %2"), folder,
+                             errno);
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
     if (!dir) {
         const int error = errno;
         ::close(fd);
-        return systemFailure(QStringLiteral("cannot list"), folder, error);
+        return systemFailure(QStringLiteral("Nie udało się odczytać zawartości folderu %1: %2"), folder,
+                             error);
     }
     // One entry that fails does not stop the others; the first failure is reported at the end.
     Status result;
@@ -123,13 +126,14 @@ Status pruneGeneratedWallpapers(const QString& folderPath, const QStringList& ke
             continue;
         struct stat info {};
         if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            fail(QStringLiteral("cannot read the properties of"), entry->d_name, errno);
+            fail(QStringLiteral("Nie udało się odczytać właściwości %1: %2"), entry->d_name, errno);
         else if (S_ISREG(info.st_mode) && ::unlinkat(fd, entry->d_name, 0) != 0)
-            fail(QStringLiteral("cannot delete"), entry->d_name, errno);
+            fail(QStringLiteral("Nie udało się usunąć %1: %2"), entry->d_name, errno);
         errno = 0;
     }
     if (errno != 0 && result)
-        return systemFailure(QStringLiteral("cannot list"), folder, errno);
+        return systemFailure(QStringLiteral("Nie udało się odczytać zawartości folderu %1: %2"), folder,
+                             errno);
     return result;
 }
 
@@ -157,8 +161,9 @@ Status removeRetiredScreenSaver(const QString& library, const QString& bundleIde
     const QString suffix = QStringLiteral(".screensaver");
     if (*identifier != bundleIdentifier + suffix && *identifier != pallimar::bundleIdentifier() + suffix)
         return {};
+    // Whatever stayed keeps the folder itself: its removal fails last, and says why.
     if (!QDir(bundle).removeRecursively())
-        return failure(platformDomain, 0, QStringLiteral("cannot delete %1").arg(bundle));
+        return systemFailure(QStringLiteral("Nie udało się usunąć %1: %2"), bundle, errno);
     return {};
 }
 
@@ -176,9 +181,9 @@ Status removeRetiredScreenSaverManifest(const QString& folder) {
 
 void removeRetiredScreenSaverFiles(const QString& library, const QString& wallpaperFolder) {
     if (auto removed = removeRetiredScreenSaver(library, bundleIdentifier()); !removed)
-        logLine(QStringLiteral("retired screen saver cleanup: ") + removed.error().description);
+        logLine(QStringLiteral("retired screen saver cleanup: ") + logText(removed.error()));
     if (auto removed = removeRetiredScreenSaverManifest(wallpaperFolder); !removed)
-        logLine(QStringLiteral("retired manifest cleanup: ") + removed.error().description);
+        logLine(QStringLiteral("retired manifest cleanup: ") + logText(removed.error()));
 }
 
 } // namespace pallimar

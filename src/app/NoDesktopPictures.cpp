@@ -3,8 +3,13 @@
 namespace pallimar {
 
 NoDesktopPictures::NoDesktopPictures(std::optional<QString> desktop)
-    : error_(desktop ? QStringLiteral("no supported desktop (XDG_CURRENT_DESKTOP=%1)").arg(*desktop)
-                     : QStringLiteral("no supported desktop (XDG_CURRENT_DESKTOP is not set)")) {}
+    : error_(
+          desktop
+              ? platformError(QStringLiteral("Ten pulpit (XDG_CURRENT_DESKTOP=%1) nie jest obsługiwany, "
+                                             "więc aplikacja nie może ustawić tapety."),
+                              {*desktop})
+              : platformError(QStringLiteral("Nie rozpoznano pulpitu (zmienna XDG_CURRENT_DESKTOP nie "
+                                             "jest ustawiona), więc aplikacja nie może ustawić tapety."))) {}
 
 NoDesktopPictures NoDesktopPictures::fromEnvironment() {
     if (!qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP"))
@@ -17,7 +22,7 @@ std::optional<QString> NoDesktopPictures::picture(const Screen&) const {
 }
 
 Status NoDesktopPictures::setPicture(const Screen&, const QString&) {
-    return failure(platformDomain, 0, error_);
+    return std::unexpected(error_);
 }
 
 } // namespace pallimar

@@ -15,10 +15,8 @@ public:
     std::optional<QString> picture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
-    const QString& errorText() const { return error_; }
-
 private:
-    QString error_;
+    AppError error_;
 };
 
 } // namespace pallimar

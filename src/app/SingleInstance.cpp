@@ -21,12 +21,14 @@ SingleInstance::SingleInstance(const QString& path) {
             // A file no copy can open (no permission, or a link) is nobody's lock: make way for ours.
             if (retry && (error == EACCES || error == ELOOP) && ::unlink(name.constData()) == 0)
                 continue;
-            problem_ = systemFailure(QStringLiteral("cannot lock"), path, error).error();
+            problem_ =
+                systemFailure(QStringLiteral("nie można zablokować pliku %1: %2"), path, error).error();
             return;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK)
-                problem_ = systemFailure(QStringLiteral("cannot lock"), path, errno).error();
+                problem_ =
+                    systemFailure(QStringLiteral("nie można zablokować pliku %1: %2"), path, errno).error();
             ::close(fd);
             return;
         }

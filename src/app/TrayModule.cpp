@@ -1,8 +1,12 @@
 #include "app/TrayModule.h"
 
+#include "l10n/AppLanguage.h"
+#include "l10n/Translation.h"
+
+#include <QTextStream>
+
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace pallimar {
@@ -17,7 +21,11 @@ int runTrayModule(int argc, char** argv) {
     auto* const run =
         module ? reinterpret_cast<TrayModuleEntry*>(dlsym(module, trayModuleEntryName)) : nullptr;
     if (!run) {
-        std::fprintf(stderr, "pallimar: the installation is incomplete: %s\n", dlerror());
+        const QString reason = QString::fromLocal8Bit(dlerror());
+        QTextStream(stderr)
+            << QStringLiteral("pallimar: ")
+            << tr(QStringLiteral("instalacja jest niekompletna: %1"), storedAppLanguage()).arg(reason)
+            << '\n';
         return 1;
     }
     return run(argc, argv);

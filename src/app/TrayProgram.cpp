@@ -14,6 +14,8 @@
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
 #include "l10n/AppLanguage.h"
+#include "l10n/ErrorText.h"
+#include "l10n/Translation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +25,9 @@
 namespace pallimar {
 
 int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
+    const auto store = JsonSettingsStore::open(JsonSettingsStore::defaultPath());
     // Where Qt cannot start, it aborts with advice about reinstalling; say what is really wrong instead.
-    if (const std::optional<QString> problem = displayProblem()) {
+    if (const std::optional<QString> problem = displayProblem(preferredAppLanguage(*store))) {
         QTextStream(stderr) << *problem << '\n';
         return 2;
     }
@@ -35,18 +38,19 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
     const SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
                                       .filePath(bundleIdentifier() + QStringLiteral(".lock")));
     if (const std::optional<AppError>& problem = instance.problem()) {
-        QTextStream(stderr) << "pallimar: " << describe(*problem) << '\n';
+        QTextStream(stderr) << "pallimar: " << describe(*problem, preferredAppLanguage(*store)) << '\n';
         return 1;
     }
     if (!instance.acquired()) {
         // Started again, from the launcher or autostart: the running copy shows its window instead.
         if (RunningCopy::activateRunning(QDBusConnection::sessionBus()))
             return 0;
-        QTextStream(stderr) << "pallimar: already running\n";
+        QTextStream(stderr) << QStringLiteral("pallimar: ")
+                            << tr(QStringLiteral("aplikacja już działa"), preferredAppLanguage(*store))
+                            << '\n';
         return 1;
     }
 
-    const auto store = JsonSettingsStore::open(JsonSettingsStore::defaultPath());
     SystemClock clock;
     QtScheduler scheduler;
     QtScreenSource screens(outputPixelQuery(desktopKind(QProcessEnvironment::systemEnvironment()),

@@ -1,7 +1,6 @@
 #include "app/Wallpapers.h"
 
 #include "app/Folders.h"
-#include "l10n/Translation.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +42,7 @@ Wallpapers::Wallpapers(QString folder, Renderer& renderer, DesktopPictures& desk
 
 Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request) {
     if (screens.isEmpty())
-        return failure(QStringLiteral("Orvelle"), 4,
-                       tr(QStringLiteral("Ekrany nie są jeszcze gotowe."), request.language));
+        return failure(QStringLiteral("Orvelle"), 4, QStringLiteral("Ekrany nie są jeszcze gotowe."));
     if (auto folder = ensurePrivateFolder(folder_); !folder)
         return folder;
     if (preparedKey_ != key) {

@@ -65,14 +65,13 @@ QString systemErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-std::unexpected<AppError> systemFailure(const QString& what, const QString& path, int error) {
-    return failure(platformDomain, error,
-                   QStringLiteral("%1 %2: %3").arg(what, path, systemErrorText(error)));
+std::unexpected<AppError> systemFailure(const QString& sentence, const QString& path, int error) {
+    return failure(platformDomain, error, sentence, {path, systemErrorText(error)});
 }
 
 Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, Links links) {
     const auto unreadable = [&](int error) {
-        return systemFailure(QStringLiteral("cannot read"), path, error);
+        return systemFailure(QStringLiteral("Nie udało się odczytać pliku %1: %2"), path, error);
     };
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
@@ -112,15 +111,15 @@ Status makeFolders(const QString& folder) {
     for (qsizetype slash = clean.indexOf(u'/', 1);; slash = clean.indexOf(u'/', slash + 1)) {
         const QString part = slash < 0 ? clean : clean.left(slash);
         if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST)
-            return systemFailure(QStringLiteral("cannot create the folder"), part, errno);
+            return systemFailure(QStringLiteral("Nie udało się utworzyć folderu %1: %2"), part, errno);
         if (slash < 0)
             break;
     }
     struct stat info {};
     if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
-        return systemFailure(QStringLiteral("cannot create the folder"), clean, errno);
+        return systemFailure(QStringLiteral("Nie udało się utworzyć folderu %1: %2"), clean, errno);
     if (!S_ISDIR(info.st_mode))
-        return systemFailure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
+        return systemFailure(QStringLiteral("Nie udało się utworzyć folderu %1: %2"), clean, ENOTDIR);
     return {};
 }
 
@@ -130,12 +129,12 @@ Status renameWithoutReplacing(const QString& from, const QString& to) {
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+        return systemFailure(QStringLiteral("Nie udało się zmienić nazwy pliku %1: %2"), from, errno);
     // File systems without the flag (NFS): a new hard link never replaces a name either.
     if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
-        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+        return systemFailure(QStringLiteral("Nie udało się zmienić nazwy pliku %1: %2"), from, errno);
     if (::unlink(source.constData()) != 0)
-        return systemFailure(QStringLiteral("cannot rename"), from, errno);
+        return systemFailure(QStringLiteral("Nie udało się zmienić nazwy pliku %1: %2"), from, errno);
     return {};
 }
 
@@ -153,18 +152,18 @@ Result<QString> followLinks(const QString& path) {
         if (length < 0)
             return current;
         if (size_t(length) == sizeof target)
-            return systemFailure(QStringLiteral("cannot follow"), path, ENAMETOOLONG);
+            return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, ENAMETOOLONG);
         const QString next = QFile::decodeName(QByteArray(target, length));
         current = next.startsWith(u'/') ? next : QFileInfo(current).path() + u'/' + next;
     }
-    return systemFailure(QStringLiteral("cannot follow"), path, ELOOP);
+    return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, ELOOP);
 }
 
 // Writes `data` into a new file beside `path` and renames it over `path`. The new file's mode is `mode`
 // less the umask, or exactly `mode` when `exactMode` says so (a replaced file keeps its own).
 Status replaceFile(const QString& path, const QByteArray& data, mode_t mode, bool exactMode) {
     const auto cannotWrite = [&](int error) {
-        return systemFailure(QStringLiteral("cannot write"), path, error);
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, error);
     };
     QByteArray temporary;
     int fd = -1;
@@ -208,14 +207,14 @@ Status writeFileThroughLinks(const QString& path, const QByteArray& data, mode_t
         return replaceFile(*target, data, mode, false);
     // Renaming over a device or a pipe would replace it, not write to it.
     if (!S_ISREG(info.st_mode))
-        return systemFailure(QStringLiteral("cannot write"), *target,
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), *target,
                              S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     return replaceFile(*target, data, info.st_mode & mode & 07777, true);
 }
 
 Status writeFileInPlace(const QString& path, const QByteArray& data) {
     const auto cannotWrite = [&](int error) {
-        return systemFailure(QStringLiteral("cannot write"), path, error);
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), path, error);
     };
     Descriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
@@ -246,7 +245,7 @@ Status writeFileInPlace(const QString& path, const QByteArray& data) {
 
 Status writeToDescriptor(int fd, const QByteArray& data, const QString& name) {
     if (const int error = writeAll(fd, data); error != 0)
-        return systemFailure(QStringLiteral("cannot write"), name, error);
+        return systemFailure(QStringLiteral("Nie udało się zapisać pliku %1: %2"), name, error);
     return {};
 }
 

@@ -12,8 +12,9 @@ namespace pallimar {
 // The platform's text for errno `error`, for error descriptions ("No space left on device").
 QString systemErrorText(int error);
 
-// A platform failure "<what> <path>: <the system's reason>", code `error`.
-std::unexpected<AppError> systemFailure(const QString& what, const QString& path, int error);
+// A platform failure of code `error` told by `sentence` (an interface text), whose "%1" is `path` and
+// "%2" the system's reason.
+std::unexpected<AppError> systemFailure(const QString& sentence, const QString& path, int error);
 
 // Whether a symbolic link at a path's last step is followed. The user's own files may be links into a
 // folder kept elsewhere, and are read and written through them; a link among the files and folders only

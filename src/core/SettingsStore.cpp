@@ -73,7 +73,8 @@ std::unique_ptr<JsonSettingsStore> JsonSettingsStore::open(const QString& path) 
     if (!content && content.error().code == ENOENT)
         return std::unique_ptr<JsonSettingsStore>(new JsonSettingsStore(path, {}, false));
     if (!content) {
-        logLine(QStringLiteral("settings unreadable, using defaults: ") + content.error().description);
+        logLine(QStringLiteral("settings unreadable, using defaults: %1: %2")
+                    .arg(path, systemErrorText(content.error().code)));
         return std::unique_ptr<JsonSettingsStore>(new JsonSettingsStore(path, {}, true));
     }
     QJsonParseError error;
@@ -97,9 +98,7 @@ Status JsonSettingsStore::moveAsideBadFile() {
         if (moved || moved.error().code == ENOENT)
             break; // set aside, or already gone
         if (moved.error().code != EEXIST)
-            return failure(platformDomain, moved.error().code,
-                           QStringLiteral("cannot move the unreadable settings file aside: ") +
-                               moved.error().description);
+            return moved;
         aside = path_ + QStringLiteral(".corrupt.%1").arg(n);
     }
     badFileToKeep_ = false;

@@ -5,6 +5,7 @@
 #include "google/GoogleCalendarService.h"
 #include "google/GoogleKeychainStore.h"
 #include "google/GoogleNetworkTransport.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 
 #include <QPointer>
@@ -473,12 +474,12 @@ void GoogleCalendarController::storeSelection() {
     if (const Status saved =
             parts_.store.setStringList(QString::fromLatin1(selectionKey), sortedIDs(selectedIDs_));
         !saved)
-        logLine(QStringLiteral("calendar selection not saved: ") + saved.error().description);
+        logLine(QStringLiteral("calendar selection not saved: ") + logText(saved.error()));
 }
 
 void GoogleCalendarController::removeSelection() {
     if (const Status removed = parts_.store.remove(QString::fromLatin1(selectionKey)); !removed)
-        logLine(QStringLiteral("calendar selection not removed: ") + removed.error().description);
+        logLine(QStringLiteral("calendar selection not removed: ") + logText(removed.error()));
 }
 
 } // namespace pallimar

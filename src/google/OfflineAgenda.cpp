@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "l10n/ErrorText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -80,7 +81,7 @@ void OfflineAgenda::save(const OfflineAgendaKey& key, const QList<AgendaEvent>& 
     if (data == lastWritten_ && QFile::exists(path_))
         return;
     if (const Status written = write_(path_, data); !written) {
-        logLine(QStringLiteral("offline agenda not saved: ") + written.error().description);
+        logLine(QStringLiteral("offline agenda not saved: ") + logText(written.error()));
         return;
     }
     lastWritten_ = data;

@@ -28,4 +28,8 @@ QString preferredAppLanguage(const SettingsStore& settings, const QStringList& p
         settings.text(QStringLiteral("languageMode")).value_or(QStringLiteral("system")), preferredLanguages);
 }
 
+QString storedAppLanguage() {
+    return preferredAppLanguage(*JsonSettingsStore::open(JsonSettingsStore::defaultPath()));
+}
+
 } // namespace pallimar

@@ -19,4 +19,8 @@ QString resolveAppLanguage(const QString& mode, const QStringList& preferredLang
 QString preferredAppLanguage(const SettingsStore& settings,
                              const QStringList& preferredLanguages = systemPreferredLanguages());
 
+// The same for the settings file in its usual place, for messages printed before the settings are
+// loaded.
+QString storedAppLanguage();
+
 } // namespace pallimar

@@ -1,6 +1,5 @@
 #include "render/GrainTexture.h"
 
-#include "l10n/Translation.h"
 #include "render/Bitmap.h"
 
 #include <QFile>
@@ -37,19 +36,18 @@ std::optional<QImage> readPremultipliedPng(const QString& path) {
     return image;
 }
 
-} // namespace
-
-AppError textureMissingError(const QString& language) {
-    return AppError{
-        QStringLiteral("Orvelle"), 3,
-        tr(QStringLiteral("Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji."), language)};
+AppError textureMissingError() {
+    return AppError{QStringLiteral("Orvelle"), 3,
+                    QStringLiteral("Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji.")};
 }
 
-Result<QImage> grainTexture(const Resources& resources, const QString& name, const QString& language) {
+} // namespace
+
+Result<QImage> grainTexture(const Resources& resources, const QString& name) {
     const std::optional<QString> path =
         resources.file(name, QStringLiteral("png"), QStringLiteral("textures"));
     if (!path)
-        return std::unexpected(textureMissingError(language));
+        return std::unexpected(textureMissingError());
     // Every screen of every update draws the same tile: decode and prepare it once. Rendering reads it
     // on a worker thread, so the cache is locked.
     static QMutex lock;
@@ -59,7 +57,7 @@ Result<QImage> grainTexture(const Resources& resources, const QString& name, con
         return *found;
     std::optional<QImage> read = readPremultipliedPng(*path);
     if (!read)
-        return std::unexpected(textureMissingError(language));
+        return std::unexpected(textureMissingError());
     QImage image = std::move(*read);
     if (image.size() != QSize(grainTileSize, grainTileSize))
         image = image.scaled(grainTileSize, grainTileSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

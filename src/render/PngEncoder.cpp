@@ -177,7 +177,7 @@ void writeHeader(std::uint8_t* at, int width, int height) {
 } // namespace
 
 AppError pngError() {
-    return AppError{QStringLiteral("PNG"), 2, {}};
+    return AppError{QStringLiteral("PNG"), 2, QStringLiteral("Nie udało się zakodować tapety jako PNG.")};
 }
 
 Result<QByteArray> encodePng(const QImage& source) {

@@ -18,7 +18,7 @@ namespace pallimar {
 namespace {
 
 AppError rendererError() {
-    return AppError{QStringLiteral("Renderer"), 1, {}};
+    return AppError{QStringLiteral("Renderer"), 1, QStringLiteral("Nie udało się narysować tapety.")};
 }
 
 // Fits the 1600 x 1000 design canvas into the bitmap, centred, keeping its proportions.
@@ -37,7 +37,7 @@ struct Backdrop {
 Result<Backdrop> paintBackdrop(const WallpaperRequest& request, const Resources& resources, QDate day) {
     QImage grain;
     if (request.grainEnabled) {
-        Result<QImage> loaded = grainTexture(resources, request.texture, request.language);
+        Result<QImage> loaded = grainTexture(resources, request.texture);
         if (!loaded)
             return std::unexpected(loaded.error());
         grain = std::move(*loaded);
@@ -64,12 +64,12 @@ constexpr qint64 maxWallpaperPixels = 40'000'000;
 Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
     if (qint64(request.width) * request.height > maxWallpaperPixels)
         return std::unexpected(
-            AppError{QStringLiteral("Renderer"), 1,
-                     QStringLiteral(
-                         "A wallpaper of %1 × %2 pixels is larger than the %3 million pixels Pallimar draws.")
-                         .arg(request.width)
-                         .arg(request.height)
-                         .arg(maxWallpaperPixels / 1'000'000)});
+            AppError{QStringLiteral("Renderer"),
+                     1,
+                     QStringLiteral("Tapeta o wymiarach %1 × %2 pikseli przekracza %3 mln pikseli, które "
+                                    "aplikacja rysuje."),
+                     {QString::number(request.width), QString::number(request.height),
+                      QString::number(maxWallpaperPixels / 1'000'000)}});
     const QDate day = request.date.toTimeZone(request.timeZone).date();
     // The backdrop is painted on a second thread while this one lays out the text: the first layout
     // of a process loads the font database and the fonts, about as long as the backdrop takes.

@@ -35,9 +35,8 @@ struct WallpaperRequest {
 };
 
 // The wallpaper as a bitmap (Format_ARGB32_Premultiplied), or the error: "Renderer" 1 when the bitmap
-// cannot be created or is larger than 40 million pixels, "Orvelle" 3 (described in the request's language)
-// when grain is on and the texture is missing or unreadable. The texture is looked up in `resources` only
-// when grain is on.
+// cannot be created or is larger than 40 million pixels, "Orvelle" 3 when grain is on and the texture is
+// missing or unreadable. The texture is looked up in `resources` only when grain is on.
 Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources);
 
 // The wallpaper as PNG bytes; encoding failures are "PNG" 2.

@@ -64,9 +64,9 @@ bool runLoginQuestion(const QString& language) {
 
 std::unique_ptr<QMessageBox> makeErrorDetails(const std::optional<QString>& errorText,
                                               const QString& language) {
-    // A desktop's own message passes through as it is; the few we word ourselves are translated.
+    // The error's text comes in the interface language already.
     auto box = alertWithOk(tr(QStringLiteral("Nie udało się ustawić tapety"), language),
-                           tr(errorText.value_or(QStringLiteral("Brak błędu")), language), language);
+                           errorText ? *errorText : tr(QStringLiteral("Brak błędu"), language), language);
     box->setObjectName(errorDetailsName);
     return box;
 }

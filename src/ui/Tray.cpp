@@ -157,7 +157,7 @@ QList<TrayEntry> Tray::entries() const {
 
     QList<TrayEntry> list;
     list.append(makeEntry(Id::heading, Kind::heading, title("Orvelle")));
-    if (const std::optional<QString>& error = app_.errorText()) {
+    if (const std::optional<QString> error = app_.errorText()) {
         list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
         list.last().detail = *error;
     }

@@ -1,4 +1,5 @@
 #include "DesktopPicturesContract.h"
+#include "l10n/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +42,11 @@ TEST_P(DesktopPicturesContract, ReadingGivesBackTheFileJustSet) {
     const auto set = pictures.setPicture(screen, first);
     if (!subject.setsSucceed) {
         ASSERT_FALSE(set.has_value());
-        EXPECT_FALSE(set.error().description.isEmpty());
+        EXPECT_FALSE(logText(set.error()).isEmpty());
         EXPECT_NE(pictures.picture(screen), std::optional(first));
         return;
     }
-    ASSERT_TRUE(set.has_value()) << set.error().description.toStdString();
+    ASSERT_TRUE(set.has_value()) << logText(set.error()).toStdString();
     EXPECT_EQ(pictures.picture(screen), std::optional(first));
 
     // Setting what is already shown is harmless and keeps it.
@@ -73,7 +74,7 @@ TEST_P(TwoScreenDesktopPicturesContract, EveryScreenKeepsItsOwnPicture) {
         files.append(writePicture(subject.pictureFolder, QStringLiteral("ekran-%1.png").arg(i),
                                   qRgb(int(40 * i), 90, 120)));
         const auto set = pictures.setPicture(subject.screens[i], files.back());
-        ASSERT_TRUE(set.has_value()) << set.error().description.toStdString();
+        ASSERT_TRUE(set.has_value()) << logText(set.error()).toStdString();
     }
     for (qsizetype i = 0; i < subject.screens.size(); ++i)
         EXPECT_EQ(pictures.picture(subject.screens[i]), std::optional(files[i])) << "screen " << i;

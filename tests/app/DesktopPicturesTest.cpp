@@ -1,6 +1,7 @@
 #include "DesktopPicturesContract.h"
 
 #include "app/NoDesktopPictures.h"
+#include "l10n/ErrorText.h"
 #include "support/FakeDesktopPictures.h"
 #include "support/FakeScreenSource.h"
 
@@ -40,11 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NoDesktopPictures, NamesTheDesktopItFound) {
     const Screen screen = makeScreen("DP-1", 1600, 1000);
     NoDesktopPictures named(QStringLiteral("Foo:Bar"));
-    EXPECT_EQ(named.setPicture(screen, QStringLiteral("/x.png")).error().description,
-              QStringLiteral("no supported desktop (XDG_CURRENT_DESKTOP=Foo:Bar)"));
+    EXPECT_EQ(
+        logText(named.setPicture(screen, QStringLiteral("/x.png")).error()),
+        QStringLiteral("This desktop (XDG_CURRENT_DESKTOP=Foo:Bar) is not supported, so the app cannot set "
+                       "the wallpaper."));
     NoDesktopPictures unnamed(std::nullopt);
-    EXPECT_EQ(unnamed.setPicture(screen, QStringLiteral("/x.png")).error().description,
-              QStringLiteral("no supported desktop (XDG_CURRENT_DESKTOP is not set)"));
+    EXPECT_EQ(
+        logText(unnamed.setPicture(screen, QStringLiteral("/x.png")).error()),
+        QStringLiteral("The desktop is not known (XDG_CURRENT_DESKTOP is not set), so the app cannot set the "
+                       "wallpaper."));
     EXPECT_EQ(named.picture(screen), std::nullopt);
 }
 

@@ -297,13 +297,18 @@ TEST(ExportCommand, WritesInPlaceWhereTheFolderIsLocked) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
 }
 
-// A full disk is reported with the system's own reason.
+// A full disk is reported with the system's own reason, in the interface language.
 TEST(ExportCommand, AFullDeviceSaysSo) {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
-    ExportRun run;
-    EXPECT_EQ(run(command({"--export", "2026-12-16", "/dev/full"})), 1);
-    EXPECT_EQ(run.errors, "Could not write /dev/full: No space left on device\n");
+    for (const auto& [language, expected] :
+         {std::pair("en-GB", "Could not write /dev/full: No space left on device\n"),
+          std::pair("de-AT", "/dev/full konnte nicht geschrieben werden: No space left on device\n")}) {
+        ExportRun run;
+        run.preferredLanguages = {QString::fromLatin1(language)};
+        EXPECT_EQ(run(command({"--export", "2026-12-16", "/dev/full"})), 1);
+        EXPECT_EQ(run.errors, QString::fromUtf8(expected));
+    }
 }
 
 // Render and write failures print the error's description and leave no file, not even a temporary one.
@@ -326,11 +331,12 @@ TEST(ExportCommand, FailuresPrintTheErrorAndLeaveNoFile) {
     }
 
     ExportRun texture;
-    texture.renderResult = std::unexpected(AppError{"Orvelle", 3,
-                                                    "Texture file missing. Reinstall the complete "
-                                                    "application package."});
+    texture.preferredLanguages = {QStringLiteral("fr-FR")};
+    texture.renderResult = std::unexpected(
+        AppError{"Orvelle", 3, "Brakuje pliku tekstury. Zainstaluj ponownie pełną paczkę aplikacji."});
     EXPECT_EQ(texture(command({"--export", "2026-12-16", dir.filePath(QStringLiteral("x.png"))})), 1);
-    EXPECT_EQ(texture.errors, "Texture file missing. Reinstall the complete application package.\n");
+    EXPECT_EQ(texture.errors,
+              "Fichier de texture manquant. Réinstallez le paquet complet de l’application.\n");
 
     ExportRun encoding;
     encoding.renderResult = std::unexpected(AppError{"PNG", 2, {}});

@@ -177,6 +177,11 @@ TEST(ExportProgram, HelpAndTheTrayProgramWithoutADisplay) {
               "pallimar: cannot start in this desktop session: cannot connect to the Wayland display "
               "wayland-none; cannot open the X display " +
                   display + '\n');
+    // In the user's language, as the export speaks it.
+    exit = runPallimar({}, QStringLiteral("de_DE.UTF-8"), session);
+    EXPECT_EQ(exit.errors, "pallimar: Start in dieser Desktop-Sitzung nicht möglich: keine Verbindung zum "
+                           "Wayland-Display wayland-none; das X-Display " +
+                               display + " lässt sich nicht öffnen\n");
     EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
 }
 
@@ -188,9 +193,10 @@ TEST(ExportProgram, RefusesANameThatIsNotText) {
                           {QStringLiteral("-c"),
                            QStringLiteral("exec \"$0\" --export 2026-12-16 \"$(printf 'out-\\377.png')\""),
                            QStringLiteral(PALLIMAR_PROGRAM)},
-                          QStringLiteral("en_US.UTF-8"), {}, home.path());
+                          QStringLiteral("fr_FR.UTF-8"), {}, home.path());
     EXPECT_EQ(exit.status, 1);
-    EXPECT_TRUE(exit.errors.contains(QStringLiteral("not valid UTF-8"))) << exit.errors.toStdString();
+    EXPECT_TRUE(exit.errors.endsWith(QStringLiteral(" : le nom n’est pas de l’UTF-8 valide.\n")))
+        << exit.errors.toStdString();
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("out-*")}, QDir::AllEntries | QDir::System),
               QStringList());
 }

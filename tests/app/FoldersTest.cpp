@@ -1,5 +1,6 @@
 #include "app/Folders.h"
 
+#include "l10n/ErrorText.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ TEST(Folders, NothingIsChangedThroughALink) {
     ASSERT_TRUE(QFile::link(target, wallpaperFolder()));
     const auto refused = ensurePrivateFolder(wallpaperFolder());
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().description.contains(QStringLiteral("symbolic link")));
+    EXPECT_TRUE(logText(refused.error()).contains(QStringLiteral("symbolic link")));
     EXPECT_EQ(modeOf(target), 0755u);
 
     const QString folder = QDir(home.path()).filePath(QStringLiteral("own"));
@@ -79,10 +80,10 @@ TEST(Folders, FailuresSayWhatAndWhere) {
     file.close();
     const auto folder = ensurePrivateFolder(blocker + QStringLiteral("/Orvelle"));
     ASSERT_FALSE(folder.has_value());
-    EXPECT_TRUE(folder.error().description.contains(blocker));
+    EXPECT_TRUE(logText(folder.error()).contains(blocker));
     const auto write = writePrivateFile(blocker + QStringLiteral("/x.png"), "data");
     ASSERT_FALSE(write.has_value());
-    EXPECT_TRUE(write.error().description.contains(QStringLiteral("x.png")));
+    EXPECT_TRUE(logText(write.error()).contains(QStringLiteral("x.png")));
 }
 
 } // namespace

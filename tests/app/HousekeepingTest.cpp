@@ -1,6 +1,7 @@
 #include "app/Housekeeping.h"
 
 #include "core/BundleIdentifier.h"
+#include "l10n/ErrorText.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 #include "support/WriteProtectedFolder.h"
@@ -95,7 +96,7 @@ TEST_F(Housekeeping, MissingKeptFileIsAnError) {
     write(QStringLiteral("ekran-DP-1-old.png"));
     const auto pruned = pruneGeneratedWallpapers(folder, {path(QStringLiteral("ekran-DP-1-gone.png"))});
     ASSERT_FALSE(pruned.has_value());
-    EXPECT_TRUE(pruned.error().description.contains(QStringLiteral("ekran-DP-1-gone.png")));
+    EXPECT_TRUE(logText(pruned.error()).contains(QStringLiteral("ekran-DP-1-gone.png")));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("ekran-DP-1-old.png"))));
 }
 
@@ -252,7 +253,7 @@ TEST_F(RetiredFiles, FailuresAreLoggedAndTheOtherRemovalStillRuns) {
     ASSERT_EQ(log.lines.size(), 2) << log.lines.join(u'\n').toStdString();
     EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("Pallimar: retired screen saver cleanup: ")));
     EXPECT_TRUE(
-        log.lines[1].startsWith(QStringLiteral("Pallimar: retired manifest cleanup: cannot delete ")));
+        log.lines[1].startsWith(QStringLiteral("Pallimar: retired manifest cleanup: Could not delete ")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "l10n/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,7 @@ TEST_F(SingleInstanceTest, ALockThatCannotBeMadeSaysWhy) {
     const SingleInstance instance(lock);
     EXPECT_FALSE(instance.acquired());
     ASSERT_TRUE(instance.problem());
-    EXPECT_EQ(instance.problem()->description, QStringLiteral("cannot lock %1: Is a directory").arg(lock));
+    EXPECT_EQ(logText(*instance.problem()), QStringLiteral("cannot lock %1: Is a directory").arg(lock));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/FakeScreenSource.h"
 
 #include "app/linux/DeepinDesktopPictures.h"
+#include "l10n/ErrorText.h"
 
 #include <QDBusContext>
 #include <QHash>
@@ -82,7 +83,8 @@ template <typename Appearance> void setsEachMonitorByOutputName() {
     const Status refused = desktop.setPicture(fakes::makeScreen(QStringLiteral("DP-9"), 800, 600, 1, 3360),
                                               QStringLiteral("/tmp/a.png"));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().description, QStringLiteral("Deepin: invalid monitor name"));
+    EXPECT_EQ(logText(refused.error()),
+              QStringLiteral("The desktop did not take the wallpaper (Deepin: invalid monitor name)."));
 }
 
 TEST(DeepinTest, Deepin23SetsEachMonitorByOutputName) {
@@ -98,7 +100,7 @@ TEST(DeepinTest, WithoutTheDaemonSaysSo) {
     const Status set = desktop.setPicture(fakes::makeScreen(QStringLiteral("eDP-1"), 1440, 900, 2),
                                           QStringLiteral("/tmp/a.png"));
     ASSERT_FALSE(set);
-    EXPECT_EQ(set.error().description, QStringLiteral("Deepin: the appearance service is not running"));
+    EXPECT_EQ(logText(set.error()), QStringLiteral("Deepin’s appearance service is not running."));
 }
 
 using contract::DesktopPicturesBackend;

@@ -54,7 +54,7 @@ TEST(DisplayCheckTest, SaysWhyQtCannotStartInOneLine) {
         const DisplayProbes probes{[&] { return c.waylandPlugin; },
                                    [&](const QString&, const QString&) { return c.waylandAnswers; },
                                    [&](const QString&) { return c.xAnswers; }};
-        const std::optional<QString> problem = displayProblem(environment, probes);
+        const std::optional<QString> problem = displayProblem(environment, probes, QStringLiteral("en"));
         const std::string what = std::string(c.display) + " | " + c.waylandDisplay + " | " + c.sessionType;
         if (c.problem)
             EXPECT_EQ(problem, QString::fromUtf8(c.problem)) << what;
@@ -63,8 +63,24 @@ TEST(DisplayCheckTest, SaysWhyQtCannotStartInOneLine) {
 
         // The platform a user chose is left to Qt.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        EXPECT_FALSE(displayProblem(environment, probes)) << what;
+        EXPECT_FALSE(displayProblem(environment, probes, QStringLiteral("en"))) << what;
     }
+}
+
+TEST(DisplayCheckTest, SaysItInTheInterfaceLanguage) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":1"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1"));
+    const DisplayProbes probes{[] { return true; }, [](const QString&, const QString&) { return false; },
+                               [](const QString&) { return false; }};
+    EXPECT_EQ(displayProblem(environment, probes, QStringLiteral("de")),
+              QStringLiteral("pallimar: Start in dieser Desktop-Sitzung nicht möglich: keine Verbindung zum "
+                             "Wayland-Display wayland-1; das X-Display :1 lässt sich nicht öffnen"));
+    EXPECT_EQ(
+        displayProblem(QProcessEnvironment(), probes, QStringLiteral("pl")),
+        QStringLiteral("pallimar: brak sesji pulpitu, w której można by uruchomić aplikację (zmienne DISPLAY "
+                       "i WAYLAND_DISPLAY nie są ustawione); opcja --export tworzy tapetę bez niej, zobacz "
+                       "--help"));
 }
 
 } // namespace

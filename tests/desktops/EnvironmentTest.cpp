@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "l10n/ErrorText.h"
 #include "support/FakeScreenSource.h"
 #include "support/TempHome.h"
 
@@ -173,7 +174,7 @@ TEST(GSettingsWithoutBusTest, ADroppedWriteIsAnError) {
                                      home.dataHome() + QStringLiteral("/Orvelle/spanned"));
     const Status set = desktop.setPicture(screens.list[0], home.path() + QStringLiteral("/ekran-DP-1-0.png"));
     ASSERT_FALSE(set);
-    EXPECT_TRUE(set.error().description.startsWith(QStringLiteral("GSettings: ")));
+    EXPECT_EQ(logText(set.error()), QStringLiteral("The desktop did not keep the wallpaper (GSettings)."));
 }
 
 } // namespace

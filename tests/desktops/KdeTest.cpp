@@ -3,6 +3,7 @@
 #include "support/FakeScreenSource.h"
 
 #include "app/linux/KdeDesktopPictures.h"
+#include "l10n/ErrorText.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -176,7 +177,7 @@ TEST_F(KdeTest, AScreenPlasmaDoesNotHaveIsAnError) {
     const Status set = desktop.setPicture(fakes::makeScreen(QStringLiteral("DP-2"), 800, 600, 1, 0),
                                           QStringLiteral("/tmp/a.png"));
     ASSERT_FALSE(set);
-    EXPECT_TRUE(set.error().description.startsWith(QStringLiteral("Plasma: ")));
+    EXPECT_EQ(logText(set.error()), QStringLiteral("Plasma has no desktop on the monitor at 0,0."));
 }
 
 TEST(Plasma6Test, UsesTheShellsOwnMethodsForTheScreenOfThatGeometry) {
@@ -210,8 +211,9 @@ TEST(Plasma6Test, UsesTheShellsOwnMethodsForTheScreenOfThatGeometry) {
     shell.locked = true;
     const Status refused = desktop.setPicture(left, QStringLiteral("/tmp/b.png"));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().description,
-              QStringLiteral("Plasma: Cannot change the wallpaper: widgets are locked"));
+    EXPECT_EQ(logText(refused.error()),
+              QStringLiteral("The desktop did not take the wallpaper (Plasma: Cannot "
+                             "change the wallpaper: widgets are locked)."));
     EXPECT_EQ(desktop.picture(left), leftFile);
 }
 

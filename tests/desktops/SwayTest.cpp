@@ -2,6 +2,7 @@
 #include "support/FakeScreenSource.h"
 
 #include "app/linux/SwayDesktopPictures.h"
+#include "l10n/ErrorText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ TEST_F(SwayTest, FailuresAndUnsafePathsAreErrors) {
     QFile(dir.filePath(QStringLiteral("fail"))).open(QIODevice::WriteOnly);
     const Status failed = desktop.setPicture(screen, QStringLiteral("/tmp/a.png"));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().description, QStringLiteral("sway: Error: unknown output"));
+    EXPECT_EQ(logText(failed.error()), QStringLiteral("swaymsg reported an error: Error: unknown output"));
     EXPECT_FALSE(desktop.picture(screen));
 
     // sway would split, expand or chain these; they never reach it.

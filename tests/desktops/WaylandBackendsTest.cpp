@@ -8,6 +8,7 @@
 #include "app/linux/PrimaryOutputDesktopPictures.h"
 #include "app/linux/SwaybgDesktopPictures.h"
 #include "app/linux/WaylandOutputs.h"
+#include "l10n/ErrorText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -158,7 +159,9 @@ TEST(SwaybgTest, FailuresKeepThePictureShownAndSayWhy) {
     const Status missing = SwaybgDesktopPictures(folder.runtime, folder.dir.filePath(QStringLiteral("none")))
                                .setPicture(left, QStringLiteral("/data/b.png"));
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().description.startsWith(QStringLiteral("Nie znaleziono programu swaybg")));
+    EXPECT_EQ(logText(missing.error()),
+              QStringLiteral("swaybg, which shows the wallpaper in this Wayland session, "
+                             "was not found. Install the swaybg package."));
 }
 
 // The runtime folder and the PID file are ours alone: nothing is changed or read through a link there,
@@ -176,8 +179,8 @@ TEST(SwaybgTest, NeverGoesThroughALinkInItsRuntimeFolder) {
     ASSERT_TRUE(QFile::link(shared, folder.runtime));
     const Status refused = folder.make()->setPicture(left, QStringLiteral("/data/a.png"));
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().description.contains(QStringLiteral("symbolic link")))
-        << refused.error().description.toStdString();
+    EXPECT_TRUE(logText(refused.error()).contains(QStringLiteral("symbolic link")))
+        << logText(refused.error()).toStdString();
     EXPECT_EQ(modeOf(shared), 0755u);
     EXPECT_TRUE(QDir(shared).isEmpty());
     ASSERT_TRUE(QFile::remove(folder.runtime));

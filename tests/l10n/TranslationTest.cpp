@@ -1,5 +1,7 @@
 #include "l10n/Translation.h"
 
+#include "l10n/ErrorText.h"
+
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ TEST(Translations, EveryLanguageHasTheFullTables) {
     EXPECT_EQ(languageCodes(), QStringList({"pl", "en", "de", "fr"}));
     ASSERT_EQ(translations().keys(), QStringList({"de", "en", "fr", "pl"}));
     const auto polishKeys = translations()["pl"].strings.keys();
-    EXPECT_EQ(polishKeys.size(), 87);
+    EXPECT_EQ(polishKeys.size(), 132);
     for (const QString& code : languageCodes()) {
         SCOPED_TRACE(code.toStdString());
         const Translation& t = translation(code);
@@ -133,4 +135,21 @@ TEST(Translations, LinuxWordingReplacesMentionsOfTheMacButNotTheTable) {
         translation("fr").strings[disconnected],
         QStringLiteral("Le compte a été déconnecté sur ce Mac. Vous pouvez aussi retirer les autorisations "
                        "dans votre compte Google."));
+}
+
+// An error's sentence in each language, with what reads the same in all of them put in place.
+TEST(ErrorText, FillsTheSentenceOfEachLanguageWithItsDetails) {
+    const AppError full = platformError(QStringLiteral("Nie udało się zapisać pliku %1: %2"),
+                                        {QStringLiteral("/tmp/100%2.png"), QStringLiteral("No space left")});
+    EXPECT_EQ(describe(full, "pl"), "Nie udało się zapisać pliku /tmp/100%2.png: No space left");
+    EXPECT_EQ(describe(full, "de"), "/tmp/100%2.png konnte nicht geschrieben werden: No space left");
+    EXPECT_EQ(describe(full, "it"), "Could not write /tmp/100%2.png: No space left");
+    EXPECT_EQ(logText(full), "Could not write /tmp/100%2.png: No space left");
+
+    // A system's own words pass as they are; an error without words names its domain and code.
+    EXPECT_EQ(describe(platformError(QStringLiteral("Disk quota exceeded")), "fr"), "Disk quota exceeded");
+    EXPECT_EQ(describe(AppError{QStringLiteral("PNG"), 2, {}}, "de"),
+              "Der Vorgang konnte nicht abgeschlossen werden. (PNG-Fehler 2.)");
+    EXPECT_EQ(logText(AppError{QStringLiteral("PNG"), 2, {}}),
+              "The operation could not be completed. (PNG error 2.)");
 }

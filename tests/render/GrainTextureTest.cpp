@@ -1,5 +1,7 @@
 #include "render/GrainTexture.h"
 
+#include "l10n/ErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -69,12 +71,12 @@ TEST(GrainTexture, GeneratorReproducesTheShippedTile) {
 TEST(GrainTexture, LoadsAsA512PremultipliedTileDecodedOnce) {
     TextureFolder folder;
     ASSERT_TRUE(QFile::copy(shippedTexture, folder.path(QStringLiteral("grain.png"))));
-    const auto first = grainTexture(folder.resources, QStringLiteral("grain"), QStringLiteral("en"));
+    const auto first = grainTexture(folder.resources, QStringLiteral("grain"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), QSize(512, 512));
     EXPECT_EQ(first->format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(*first, QImage(shippedTexture).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    const auto second = grainTexture(folder.resources, QStringLiteral("grain"), QStringLiteral("en"));
+    const auto second = grainTexture(folder.resources, QStringLiteral("grain"));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->cacheKey(), first->cacheKey());
 
@@ -82,7 +84,7 @@ TEST(GrainTexture, LoadsAsA512PremultipliedTileDecodedOnce) {
     QImage small(100, 60, QImage::Format_ARGB32);
     small.fill(qRgba(255, 255, 255, 20));
     ASSERT_TRUE(small.save(folder.path(QStringLiteral("small.png"))));
-    const auto scaled = grainTexture(folder.resources, QStringLiteral("small"), QStringLiteral("en"));
+    const auto scaled = grainTexture(folder.resources, QStringLiteral("small"));
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->size(), QSize(512, 512));
 }
@@ -105,8 +107,10 @@ TEST(GrainTexture, MissingOrUnreadableIsTheTextureErrorInTheLanguage) {
           Case{"broken", "en", "Texture file missing. Reinstall the complete application package."},
           Case{"oversized", "en", "Texture file missing. Reinstall the complete application package."},
           Case{"folder", "it", "Texture file missing. Reinstall the complete application package."}}) {
-        const auto texture = grainTexture(folder.resources, c.name, c.language);
+        const auto texture = grainTexture(folder.resources, c.name);
         ASSERT_FALSE(texture) << c.name.toStdString();
-        EXPECT_EQ(texture.error(), (AppError{"Orvelle", 3, c.description})) << c.name.toStdString();
+        EXPECT_EQ(texture.error().domain, "Orvelle");
+        EXPECT_EQ(texture.error().code, 3);
+        EXPECT_EQ(describe(texture.error(), c.language), c.description) << c.name.toStdString();
     }
 }

@@ -1,4 +1,5 @@
 #include "render/Renderer.h"
+#include "l10n/ErrorText.h"
 #include "render/Background.h"
 #include "render/Bitmap.h"
 #include "render/Colour.h"
@@ -248,7 +249,7 @@ TEST(Renderer, MissingTextureFailsOnlyWithGrainOn) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().domain, "Orvelle");
     EXPECT_EQ(missing.error().code, 3);
-    EXPECT_EQ(missing.error().description,
+    EXPECT_EQ(describe(missing.error(), r.language),
               "Texturdatei fehlt. Installiere das vollständige Anwendungspaket erneut.");
 
     // A file that is not an image counts as missing.
@@ -264,7 +265,9 @@ TEST(Renderer, MissingTextureFailsOnlyWithGrainOn) {
 TEST(Renderer, ImpossibleBitmapIsARendererError) {
     const Result<QByteArray> png = render(request(0, 1000), TextureFolder().resources());
     ASSERT_FALSE(png.has_value());
-    EXPECT_EQ(png.error(), (AppError{QStringLiteral("Renderer"), 1, {}}));
+    EXPECT_EQ(png.error().domain, "Renderer");
+    EXPECT_EQ(png.error().code, 1);
+    EXPECT_EQ(describe(png.error(), QStringLiteral("fr")), "Impossible de dessiner le fond d’écran.");
 }
 
 TEST(Renderer, ProducesAPngOfTheRequestedSize) {
@@ -298,9 +301,11 @@ TEST(Renderer, RefusesAGiganticBitmapWithAReason) {
         ASSERT_FALSE(image.has_value());
         EXPECT_EQ(image.error().domain, "Renderer");
         EXPECT_EQ(image.error().code, 1);
-        EXPECT_TRUE(image.error().description.contains(
-            QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height())))
-            << image.error().description.toStdString();
+        EXPECT_EQ(logText(image.error()),
+                  QStringLiteral(
+                      "A wallpaper of %1 × %2 pixels is larger than the 40 million pixels the app draws.")
+                      .arg(size.width())
+                      .arg(size.height()));
     }
     EXPECT_TRUE(renderImage(request(7680, 4320), TextureFolder().resources()).has_value()) << "an 8K monitor";
 }

@@ -53,14 +53,6 @@ TEST(Alerts, ErrorDetailsShowTheErrorOrThatThereIsNone) {
               QStringLiteral("<p>&lt;img src=&quot;/etc/x&quot;&gt; &amp; &lt;b&gt;no&lt;/b&gt;</p>"));
     EXPECT_EQ(makeErrorDetails(std::nullopt, QStringLiteral("fr"))->informativeText(),
               QStringLiteral("<p>Aucune erreur</p>"));
-    // The few desktop errors worded by the program itself are shown in the user's language.
-    EXPECT_EQ(
-        makeErrorDetails(QStringLiteral("Nie znaleziono programu swaybg, który pokazuje tapetę w tej sesji "
-                                        "Wayland. Zainstaluj pakiet swaybg."),
-                         QStringLiteral("de"))
-            ->informativeText(),
-        QStringLiteral("<p>swaybg, das in dieser Wayland-Sitzung das Hintergrundbild anzeigt, wurde nicht "
-                       "gefunden. Installiere das Paket swaybg.</p>"));
 }
 
 } // namespace

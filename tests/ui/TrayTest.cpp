@@ -194,7 +194,7 @@ TEST_F(TrayTest, MenuTellsHowTheDesktopShowsThePictures) {
     EXPECT_EQ(shown->text(), note->text());
     choose(QStringLiteral("Deutsch"));
     EXPECT_EQ(shown->text(),
-              QStringLiteral("Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor."));
+              QStringLiteral("Die anderen Monitore zeigen denselben Hintergrund wie der Hauptmonitor."));
 }
 
 TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {

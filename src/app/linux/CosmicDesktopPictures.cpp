@@ -1,5 +1,6 @@
 #include "app/linux/CosmicDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
 #include "core/FileSystem.h"
 
 #include <QDir>
@@ -9,10 +10,6 @@
 
 namespace pallimar {
 namespace {
-
-AppError cosmicError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("COSMIC: ") + what};
-}
 
 // A RON string; control characters never reach here (see setPicture).
 QString ronString(const QString& text) {
@@ -67,9 +64,7 @@ Result<QString> readFile(const QString& path) {
 }
 
 Status writeFile(const QString& path, const QString& text) {
-    if (Status written = writeFileThroughLinks(path, text.toUtf8(), 0666); !written)
-        return std::unexpected(cosmicError(written.error().description));
-    return {};
+    return writeFileThroughLinks(path, text.toUtf8(), 0666);
 }
 
 } // namespace
@@ -159,22 +154,23 @@ Status CosmicDesktopPictures::setPicture(const Screen& screen, const QString& fi
     // The output name becomes part of a file name.
     if (!screen.displayNumber || screen.displayNumber->isEmpty() || screen.displayNumber->contains(u'/') ||
         screen.displayNumber->startsWith(u'.') || hasControlCharacters(*screen.displayNumber))
-        return std::unexpected(cosmicError(QStringLiteral("the output has no usable name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
     if (hasControlCharacters(file))
-        return std::unexpected(cosmicError(QStringLiteral("the picture's path holds control characters")));
+        return std::unexpected(desktopErrors::unacceptedPath(QStringLiteral("COSMIC"), file));
     const QString& output = *screen.displayNumber;
     const QDir folder(configFolder_);
-    if (!folder.mkpath(QStringLiteral(".")))
-        return std::unexpected(cosmicError(QStringLiteral("cannot create ") + configFolder_));
+    if (Status made = makeFolders(configFolder_); !made)
+        return made;
 
     // An unreadable list is not ours to drop: refuse rather than lose the user's outputs.
     const QString listPath = folder.filePath(QStringLiteral("backgrounds"));
     const Result<QString> existing = readFile(listPath);
     if (!existing && existing.error().code != ENOENT)
-        return std::unexpected(cosmicError(existing.error().description));
+        return std::unexpected(existing.error());
     auto listed = existing ? parseCosmicStringList(*existing) : std::optional(QStringList());
     if (!listed)
-        return std::unexpected(cosmicError(listPath + QStringLiteral(" is not a list of output names")));
+        return std::unexpected(platformError(
+            QStringLiteral("Plik %1 nie jest listą monitorów, więc aplikacja go nie zmienia."), {listPath}));
 
     // The entry first: the service reads the list and then each listed output's entry.
     if (Status written =

@@ -1,5 +1,7 @@
 #include "app/linux/DeepinDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QUrl>
@@ -16,10 +18,6 @@ const Service services[] = {
     {QStringLiteral("com.deepin.daemon.Appearance"), QStringLiteral("/com/deepin/daemon/Appearance")},
 };
 
-AppError deepinError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("Deepin: ") + what};
-}
-
 } // namespace
 
 DeepinDesktopPictures::DeepinDesktopPictures(const QDBusConnection& sessionBus)
@@ -35,10 +33,10 @@ Result<QString> DeepinDesktopPictures::call(const QString& method, const QVarian
         message.setArguments(arguments);
         const QDBusMessage reply = bus_.call(message);
         if (reply.type() != QDBusMessage::ReplyMessage)
-            return std::unexpected(deepinError(reply.errorMessage()));
+            return std::unexpected(desktopErrors::refused(QStringLiteral("Deepin"), reply.errorMessage()));
         return reply.arguments().value(0).toString();
     }
-    return std::unexpected(deepinError(QStringLiteral("the appearance service is not running")));
+    return std::unexpected(platformError(QStringLiteral("Usługa wyglądu pulpitu Deepin nie działa.")));
 }
 
 std::optional<QString> DeepinDesktopPictures::picture(const Screen& screen) const {
@@ -54,7 +52,7 @@ std::optional<QString> DeepinDesktopPictures::picture(const Screen& screen) cons
 
 Status DeepinDesktopPictures::setPicture(const Screen& screen, const QString& file) {
     if (!screen.displayNumber)
-        return std::unexpected(deepinError(QStringLiteral("the monitor has no output name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
     const auto set = call(QStringLiteral("SetMonitorBackground"),
                           {*screen.displayNumber, QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
     if (!set)

@@ -1,5 +1,7 @@
 #include "app/linux/DisplayCheck.h"
 
+#include "l10n/Translation.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -13,7 +15,9 @@
 
 namespace pallimar {
 
-std::optional<QString> displayProblem(const QProcessEnvironment& environment, const DisplayProbes& probes) {
+std::optional<QString> displayProblem(const QProcessEnvironment& environment, const DisplayProbes& probes,
+                                      const QString& language) {
+    const auto text = [&](const char* key) { return tr(QString::fromUtf8(key), language); };
     if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
         return std::nullopt;
     const QString waylandDisplay = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
@@ -22,30 +26,30 @@ std::optional<QString> displayProblem(const QProcessEnvironment& environment, co
         environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland") ||
         !waylandDisplay.isEmpty();
     if (!waylandSession && xDisplay.isEmpty())
-        return QStringLiteral(
-            "pallimar: no desktop session to run in (DISPLAY and WAYLAND_DISPLAY are unset); "
-            "--export renders a wallpaper without one, see --help");
+        return QStringLiteral("pallimar: ") +
+               text(
+                   "brak sesji pulpitu, w której można by uruchomić aplikację (zmienne DISPLAY i "
+                   "WAYLAND_DISPLAY nie są ustawione); opcja --export tworzy tapetę bez niej, zobacz --help");
 
     QStringList reasons;
     if (waylandSession) {
         // libwayland's own default when WAYLAND_DISPLAY is unset.
         const QString socket = waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : waylandDisplay;
         if (!probes.waylandPluginInstalled())
-            reasons << QStringLiteral(
-                "Qt's Wayland platform plugin is not installed (Debian package qt6-wayland)");
+            reasons << text("brak wtyczki Wayland dla Qt (pakiet Debiana qt6-wayland)");
         else if (probes.waylandDisplayAnswers(socket, environment.value(QStringLiteral("XDG_RUNTIME_DIR"))))
             return std::nullopt;
         else
-            reasons << QStringLiteral("cannot connect to the Wayland display %1").arg(socket);
+            reasons << text("nie można połączyć się z ekranem Wayland %1").arg(socket);
     }
     if (xDisplay.isEmpty())
-        reasons << QStringLiteral("DISPLAY is unset");
+        reasons << text("zmienna DISPLAY nie jest ustawiona");
     else if (probes.xDisplayAnswers(xDisplay))
         return std::nullopt;
     else
-        reasons << QStringLiteral("cannot open the X display %1").arg(xDisplay);
-    return QStringLiteral("pallimar: cannot start in this desktop session: ") +
-           reasons.join(QStringLiteral("; "));
+        reasons << text("nie można otworzyć ekranu X %1").arg(xDisplay);
+    return QStringLiteral("pallimar: ") + text("nie można uruchomić aplikacji w tej sesji pulpitu: %1")
+                                              .arg(reasons.join(QStringLiteral("; ")));
 }
 
 namespace {
@@ -92,9 +96,10 @@ bool xDisplayAnswers(const QString& display) {
 
 } // namespace
 
-std::optional<QString> displayProblem() {
+std::optional<QString> displayProblem(const QString& language) {
     return displayProblem(QProcessEnvironment::systemEnvironment(),
-                          DisplayProbes{waylandPluginInstalled, waylandDisplayAnswers, xDisplayAnswers});
+                          DisplayProbes{waylandPluginInstalled, waylandDisplayAnswers, xDisplayAnswers},
+                          language);
 }
 
 } // namespace pallimar

@@ -18,12 +18,13 @@ struct DisplayProbes {
 };
 
 // Qt tries Wayland first when the session is a Wayland one (XDG_SESSION_TYPE or WAYLAND_DISPLAY), then
-// X11; when neither starts, it aborts with generic advice about reinstalling. This says in one line what
-// is really wrong, before Qt gets there; empty when Qt can start, or when QT_QPA_PLATFORM chose the
-// platform.
-std::optional<QString> displayProblem(const QProcessEnvironment& environment, const DisplayProbes& probes);
+// X11; when neither starts, it aborts with generic advice about reinstalling. This says in one line, in
+// `language`, what is really wrong, before Qt gets there; empty when Qt can start, or when
+// QT_QPA_PLATFORM chose the platform.
+std::optional<QString> displayProblem(const QProcessEnvironment& environment, const DisplayProbes& probes,
+                                      const QString& language);
 
 // The same for this process, asking the installed plugins and the real displays.
-std::optional<QString> displayProblem();
+std::optional<QString> displayProblem(const QString& language);
 
 } // namespace pallimar

@@ -3,6 +3,8 @@
 
 #include "app/linux/GSettingsDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
+
 #include <QUrl>
 
 #include <memory>
@@ -27,10 +29,6 @@ Keys keysOf(GSettingsDesktopPictures::Flavour flavour) {
         break;
     }
     return {"org.gnome.desktop.background", "picture-uri", "picture-uri-dark", true};
-}
-
-AppError settingsError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("GSettings: ") + what};
 }
 
 struct SettingsDeleter {
@@ -103,8 +101,8 @@ Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
     bool hasDark = false;
     const SettingsPointer settings = openSettings(keys.schema, &hasDark, keys.dark);
     if (!settings)
-        return std::unexpected(settingsError(
-            QStringLiteral("schema %1 is not installed").arg(QString::fromLatin1(keys.schema))));
+        return std::unexpected(platformError(QStringLiteral("Brakuje schematu ustawień pulpitu %1."),
+                                             {QString::fromLatin1(keys.schema)}));
     const QByteArray value = toSetting(keys, file).toUtf8();
     bool written = g_settings_set_string(settings.get(), keys.picture, value.constData());
     if (hasDark)
@@ -112,11 +110,12 @@ Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
     written = g_settings_set_string(settings.get(), "picture-options", optionsOf(fit)) && written;
     g_settings_sync();
     if (!written)
-        return std::unexpected(settingsError(QStringLiteral("the desktop picture setting is read-only")));
+        return std::unexpected(
+            platformError(QStringLiteral("Ustawienie tapety pulpitu jest zablokowane (%1)."),
+                          {QString::fromLatin1(keys.schema)}));
     // Without a session bus the write is dropped silently; only reading it back tells.
     if (shownFile(fit) != file)
-        return std::unexpected(
-            settingsError(QStringLiteral("the desktop picture setting did not keep its value")));
+        return std::unexpected(desktopErrors::notKept(QStringLiteral("GSettings")));
     return {};
 }
 

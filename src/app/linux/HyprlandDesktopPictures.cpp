@@ -1,12 +1,17 @@
 #include "app/linux/HyprlandDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
 #include "app/linux/ToolProcess.h"
 
 namespace pallimar {
 namespace {
 
-AppError hyprpaperError(const QString& answer) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("hyprpaper: ") + answer.left(200)};
+// hyprpaper's answer to a request it refused, or that it gave none.
+AppError hyprpaperError(const std::optional<QString>& answer) {
+    const QString hyprpaper = QStringLiteral("hyprpaper");
+    if (!answer)
+        return platformError(QStringLiteral("%1 nie odpowiada."), {hyprpaper});
+    return desktopErrors::refused(hyprpaper, answer->left(200));
 }
 
 bool isOk(const std::optional<QString>& answer) {
@@ -27,8 +32,7 @@ std::optional<QString> HyprlandDesktopPictures::picture(const Screen& screen) co
 }
 
 std::optional<QString> HyprlandDesktopPictures::ask(const QStringList& request) const {
-    const auto answer =
-        runTool(QStringLiteral("hyprctl"), hyprctl_, QStringList{QStringLiteral("hyprpaper")} + request);
+    const auto answer = runTool(hyprctl_, QStringList{QStringLiteral("hyprpaper")} + request);
     if (!answer)
         return std::nullopt;
     const QString text = QString::fromUtf8(*answer).trimmed();
@@ -40,9 +44,10 @@ std::optional<QString> HyprlandDesktopPictures::ask(const QStringList& request) 
 
 Status HyprlandDesktopPictures::setPicture(const Screen& screen, const QString& file) {
     // hyprpaper splits its argument at commas.
-    if (!screen.displayNumber || screen.displayNumber->isEmpty() || screen.displayNumber->contains(u',') ||
-        file.contains(u','))
-        return std::unexpected(hyprpaperError(QStringLiteral("the output name or the path holds a comma")));
+    if (!screen.displayNumber || screen.displayNumber->isEmpty() || screen.displayNumber->contains(u','))
+        return std::unexpected(desktopErrors::unnamedMonitor());
+    if (file.contains(u','))
+        return std::unexpected(desktopErrors::unacceptedPath(QStringLiteral("hyprpaper"), file));
     const QString& output = *screen.displayNumber;
     const std::optional<QString> preloaded = ask({QStringLiteral("preload"), file});
     if (!preloaded) {
@@ -59,7 +64,7 @@ Status HyprlandDesktopPictures::setWithHyprpaper(const QString& output, const QS
         const auto shown = ask({QStringLiteral("wallpaper"), output + u',' + file});
         if (!isOk(shown)) {
             unloadUnused(file);
-            return std::unexpected(hyprpaperError(shown.value_or(QStringLiteral("no answer"))));
+            return std::unexpected(hyprpaperError(shown));
         }
     } else {
         // 0.8 knows no preloading: it loads what `wallpaper` names and frees what it no longer shows.

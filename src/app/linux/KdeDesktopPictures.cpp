@@ -1,15 +1,13 @@
 #include "app/linux/KdeDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QUrl>
 
 namespace pallimar {
 namespace {
-
-AppError plasmaError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("Plasma: ") + what};
-}
 
 // A script condition: the screen geometry `g` is this screen's frame. Plasma reports logical
 // coordinates on Wayland and device pixels on X11, so either matches.
@@ -74,7 +72,7 @@ Result<QDBusMessage> KdeDesktopPictures::callShell(const QString& method,
     call.setArguments(arguments);
     QDBusMessage reply = bus_.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::unexpected(plasmaError(reply.errorMessage()));
+        return std::unexpected(desktopErrors::refused(QStringLiteral("Plasma"), reply.errorMessage()));
     return reply;
 }
 
@@ -175,8 +173,9 @@ Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file)
     if (!matched)
         return std::unexpected(matched.error());
     if (matched->toInt() <= 0)
-        return std::unexpected(plasmaError(
-            QStringLiteral("no desktop on the screen at %1,%2").arg(screen.frame.x()).arg(screen.frame.y())));
+        return std::unexpected(
+            platformError(QStringLiteral("Plasma nie ma pulpitu na monitorze w położeniu %1."),
+                          {QStringLiteral("%1,%2").arg(screen.frame.x()).arg(screen.frame.y())}));
     return {};
 }
 

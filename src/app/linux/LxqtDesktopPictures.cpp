@@ -1,9 +1,10 @@
 #include "app/linux/LxqtDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
+#include "app/linux/ToolProcess.h"
 #include "core/FileSystem.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -12,10 +13,6 @@ namespace {
 
 // The profile LXQt's session starts its desktop with.
 const QString profile = QStringLiteral("lxqt");
-
-AppError lxqtError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("pcmanfm-qt: ") + what};
-}
 
 } // namespace
 
@@ -44,23 +41,17 @@ std::optional<QString> LxqtDesktopPictures::shownFile(std::optional<Fit>) const 
 }
 
 Status LxqtDesktopPictures::show(const QString& file, Fit) {
-    QProcess process;
     // Arguments, never a shell line: the path reaches pcmanfm-qt as it is. Its command line knows
     // no zoom mode (pcmanfm-qt 1.2 takes "zoom" for a plain colour), so the picture is stretched: a
     // screen's own file has the screen's aspect ratio (unless the screen is smaller than the design
     // size), and the composite has exactly the aspect ratio of all screens together.
-    process.start(program_,
-                  {QStringLiteral("--profile=") + profile, QStringLiteral("--set-wallpaper=") + file,
-                   QStringLiteral("--wallpaper-mode=stretch")});
-    const bool finished = process.waitForFinished(10000);
-    if (!finished)
-        process.kill();
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::unexpected(lxqtError(process.error() == QProcess::FailedToStart
-                                             ? process.errorString()
-                                             : QStringLiteral("the desktop did not take the picture")));
+    if (const auto ran = runTool(program_, {QStringLiteral("--profile=") + profile,
+                                            QStringLiteral("--set-wallpaper=") + file,
+                                            QStringLiteral("--wallpaper-mode=stretch")});
+        !ran)
+        return std::unexpected(ran.error());
     if (shownFile(std::nullopt) != file)
-        return std::unexpected(lxqtError(QStringLiteral("the desktop did not keep the picture")));
+        return std::unexpected(desktopErrors::notKept(QStringLiteral("pcmanfm-qt")));
     return {};
 }
 

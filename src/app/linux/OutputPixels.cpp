@@ -24,7 +24,7 @@ QJsonArray jsonArray(const QByteArray& json) {
 // The query for a tool whose JSON answer `parse` reads; a tool that fails gives nothing.
 OutputPixelQuery toolQuery(QString program, QStringList arguments, OutputPixels (*parse)(const QByteArray&)) {
     return [program = std::move(program), arguments = std::move(arguments), parse] {
-        const auto answer = runTool(program, program, arguments, answerTimeoutMs);
+        const auto answer = runTool(program, arguments, answerTimeoutMs);
         return answer ? parse(*answer) : OutputPixels();
     };
 }

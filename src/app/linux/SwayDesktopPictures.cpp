@@ -1,17 +1,15 @@
 #include "app/linux/SwayDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
 #include "app/linux/ToolProcess.h"
 #include "core/Log.h"
+#include "l10n/ErrorText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace pallimar {
 namespace {
-
-AppError swayError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("sway: ") + what};
-}
 
 // swaymsg joins its arguments into one sway command, which sway splits again, and the background
 // path is word-expanded; only text with no meaning to either passes, double-quoted.
@@ -41,7 +39,7 @@ std::optional<QString> SwayDesktopPictures::picture(const Screen& screen) const 
 
 Status SwayDesktopPictures::setPicture(const Screen& screen, const QString& file) {
     if (!screen.displayNumber)
-        return std::unexpected(swayError(QStringLiteral("the output has no usable name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
     if (Status shown = show(*screen.displayNumber, file); !shown)
         return shown;
     set_.insert(*screen.displayNumber, file);
@@ -52,14 +50,12 @@ Status SwayDesktopPictures::setPicture(const Screen& screen, const QString& file
 Status SwayDesktopPictures::show(const QString& output, const QString& file) {
     const auto name = swayArgument(output);
     if (!name)
-        return std::unexpected(swayError(QStringLiteral("the output has no usable name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
     const auto path = swayArgument(file);
     if (!path)
-        return std::unexpected(
-            swayError(QStringLiteral("the picture's path has characters sway would interpret")));
-    const auto ran =
-        runTool(QStringLiteral("sway"), swaymsg_,
-                {QStringLiteral("output"), *name, QStringLiteral("bg"), *path, QStringLiteral("fill")});
+        return std::unexpected(desktopErrors::unacceptedPath(QStringLiteral("sway"), file));
+    const auto ran = runTool(
+        swaymsg_, {QStringLiteral("output"), *name, QStringLiteral("bg"), *path, QStringLiteral("fill")});
     if (!ran)
         return std::unexpected(ran.error());
     return {};
@@ -90,7 +86,7 @@ void SwayDesktopPictures::readEvents() {
     for (auto it = set_.cbegin(); it != set_.cend(); ++it)
         if (const Status shown = show(it.key(), it.value()); !shown)
             logLine(QStringLiteral("desktop: re-applying after sway's reload failed: ") +
-                    shown.error().description);
+                    logText(shown.error()));
 }
 
 } // namespace pallimar

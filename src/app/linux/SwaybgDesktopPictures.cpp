@@ -1,6 +1,7 @@
 #include "app/linux/SwaybgDesktopPictures.h"
 
 #include "app/Folders.h"
+#include "app/linux/DesktopErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,15 +14,6 @@
 
 namespace pallimar {
 namespace {
-
-// The menu shows this in the user's language.
-const char* const swaybgMissing =
-    "Nie znaleziono programu swaybg, który pokazuje tapetę w tej sesji Wayland. "
-    "Zainstaluj pakiet swaybg.";
-
-AppError swaybgError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, what};
-}
 
 QByteArray readProcFile(qint64 pid, const char* name) {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
@@ -142,33 +134,41 @@ std::optional<QString> SwaybgDesktopPictures::picture(const Screen& screen) cons
 
 Status SwaybgDesktopPictures::setPicture(const Screen& screen, const QString& file) {
     if (!screen.displayNumber || screen.displayNumber->isEmpty())
-        return std::unexpected(swaybgError(QStringLiteral("swaybg: the output has no name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
     const QString program =
         QFileInfo(swaybg_).isAbsolute() ? swaybg_ : QStandardPaths::findExecutable(swaybg_);
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return std::unexpected(swaybgError(QString::fromUtf8(swaybgMissing)));
+        return std::unexpected(
+            platformError(QStringLiteral("Nie znaleziono programu swaybg, który pokazuje "
+                                         "tapetę w tej sesji Wayland. Zainstaluj pakiet swaybg.")));
 
     // The runtime folder and the record in it are ours alone: neither is changed through a link.
     if (Status folder = ensurePrivateFolder(runtimeFolder_); !folder)
-        return std::unexpected(swaybgError(QStringLiteral("swaybg: ") + folder.error().description));
+        return std::unexpected(folder.error());
     const std::optional<Child> previous = runningChild();
     QHash<QString, QString> pictures =
         previous ? picturesIn(readProcFile(previous->pid, "cmdline")) : QHash<QString, QString>();
     pictures.insert(*screen.displayNumber, file);
 
+    QProcess starter;
+    starter.setProgram(program);
+    starter.setArguments(argumentsFor(pictures));
+    starter.setWorkingDirectory(QDir::rootPath());
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, argumentsFor(pictures), QDir::rootPath(), &pid) || pid <= 0)
-        return std::unexpected(swaybgError(QStringLiteral("swaybg could not be started")));
+    if (!starter.startDetached(&pid) || pid <= 0)
+        return std::unexpected(platformError(QStringLiteral("Nie udało się uruchomić programu %1 (%2)."),
+                                             {program, starter.errorString()}));
     const QByteArray startTime = startTimeOf(pid);
     if (!awaitDrawn(pid))
         return std::unexpected(
-            swaybgError(QStringLiteral("swaybg ended at once (does the compositor offer the layer shell?)")));
+            platformError(QStringLiteral("Program swaybg zakończył działanie zaraz po "
+                                         "uruchomieniu. Czy kompozytor obsługuje protokół layer-shell?")));
 
     if (Status recorded = writePrivateFile(pidFile(), QByteArray::number(pid) + ' ' + startTime + '\n');
         !recorded) {
         ::kill(pid_t(pid), SIGTERM);
-        return std::unexpected(swaybgError(QStringLiteral("swaybg: cannot record its process: ") +
-                                           recorded.error().description));
+        return std::unexpected(platformError(
+            QStringLiteral("Nie udało się zapisać procesu swaybg w folderze %1."), {runtimeFolder_}));
     }
     if (previous)
         ::kill(pid_t(previous->pid), SIGTERM);

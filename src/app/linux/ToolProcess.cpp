@@ -5,25 +5,26 @@
 
 namespace pallimar {
 
-Result<QByteArray> runTool(const QString& facility, const QString& program, const QStringList& arguments,
-                           int timeoutMs) {
-    const auto error = [&](const QString& what) {
-        return failure(QString::fromLatin1(platformDomain), 0, facility + QStringLiteral(": ") + what);
-    };
+Result<QByteArray> runTool(const QString& program, const QStringList& arguments, int timeoutMs) {
     const QString name = QFileInfo(program).fileName();
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
-        return error(name + QStringLiteral(" could not be started: ") + process.errorString());
+        return std::unexpected(platformError(QStringLiteral("Nie udało się uruchomić programu %1 (%2)."),
+                                             {name, process.errorString()}));
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
-        return error(name + QStringLiteral(" did not finish: ") + process.errorString());
+        return std::unexpected(platformError(QStringLiteral("%1 nie odpowiada."), {name}));
     }
     const QByteArray output = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString message = QString::fromUtf8(process.readAllStandardError() + output).trimmed();
-        return error(message.isEmpty() ? name + QStringLiteral(" failed") : message.left(200));
+        if (message.isEmpty())
+            return std::unexpected(
+                platformError(QStringLiteral("Program %1 zakończył działanie z błędem."), {name}));
+        return std::unexpected(
+            platformError(QStringLiteral("Program %1 zgłosił błąd: %2"), {name, message.left(200)}));
     }
     return output;
 }

@@ -35,10 +35,6 @@ std::optional<unsigned long> longProperty(Display* display, Window root, const c
     return value;
 }
 
-AppError x11Error(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("X11: ") + what};
-}
-
 // Our protocol errors (a stale pixmap id, a killed client) must not end the program the way
 // Xlib's default handler does.
 int ignoreError(Display*, XErrorEvent*) {
@@ -46,6 +42,10 @@ int ignoreError(Display*, XErrorEvent*) {
 }
 
 } // namespace
+
+AppError noDisplayError() {
+    return platformError(QStringLiteral("Nie udało się połączyć z serwerem X11."));
+}
 
 struct RootWindow::Handle {
     Display* display = nullptr;
@@ -120,7 +120,7 @@ QList<QByteArray> RootWindow::changedProperties() {
 Result<quint32> publishRootBackground(const QImage& image) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
-        return std::unexpected(x11Error(QStringLiteral("cannot open the display")));
+        return std::unexpected(noDisplayError());
     XSetErrorHandler(ignoreError);
     const int screen = DefaultScreen(display);
     const Window root = XRootWindow(display, screen);
@@ -129,7 +129,9 @@ Result<quint32> publishRootBackground(const QImage& image) {
     if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
         visual->blue_mask != 0xff) {
         XCloseDisplay(display);
-        return std::unexpected(x11Error(QStringLiteral("unsupported root visual (depth %1)").arg(depth)));
+        return std::unexpected(platformError(
+            QStringLiteral("Ekran X11 używa formatu kolorów, którego aplikacja nie obsługuje (głębia %1)."),
+            {QString::number(depth)}));
     }
 
     // 0xffRRGGBB words: the layout of a 24-bit TrueColor ZPixmap in the client's byte order.
@@ -139,7 +141,8 @@ Result<quint32> publishRootBackground(const QImage& image) {
                      unsigned(pixels.width()), unsigned(pixels.height()), 32, int(pixels.bytesPerLine()));
     if (!ximage) {
         XCloseDisplay(display);
-        return std::unexpected(x11Error(QStringLiteral("cannot create an image")));
+        return std::unexpected(
+            platformError(QStringLiteral("Nie udało się przekazać tapety do serwera X11.")));
     }
     ximage->byte_order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst;
     const Pixmap pixmap =

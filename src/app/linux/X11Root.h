@@ -40,6 +40,9 @@ private:
     std::unique_ptr<Handle> handle_;
 };
 
+// The error when no X server answers at DISPLAY.
+AppError noDisplayError();
+
 // Makes `image` (the size of the root window) the desktop background the way bare window managers
 // and their tools expect: a pixmap that outlives this process, the root window's background,
 // _XROOTPMAP_ID and ESETROOT_PMAP_ID. The previous pixmap published this way is freed. Returns the

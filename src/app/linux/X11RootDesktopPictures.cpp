@@ -18,7 +18,7 @@ std::optional<QString> X11RootDesktopPictures::picture(const Screen& screen) con
 Status X11RootDesktopPictures::setPicture(const Screen& screen, const QString& file) {
     const auto root = x11::RootWindow::open();
     if (!root)
-        return failure(QString::fromLatin1(platformDomain), 0, QStringLiteral("X11: no display"));
+        return std::unexpected(x11::noDisplayError());
     own_.set(screen, file);
 
     const QList<Screen> screens = screens_.screens();

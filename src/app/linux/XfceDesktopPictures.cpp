@@ -1,5 +1,6 @@
 #include "app/linux/XfceDesktopPictures.h"
 
+#include "app/linux/DesktopErrors.h"
 #include "app/linux/X11Root.h"
 
 #include <QDBusArgument>
@@ -17,10 +18,6 @@ namespace {
 constexpr int maxWorkspaces = 64;
 // Zoomed: scaled proportionally to cover the monitor, the overflow clipped.
 constexpr int zoomed = 5;
-
-AppError xfconfError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("xfconf: ") + what};
-}
 
 const QString monitorPrefix = QStringLiteral("/backdrop/screen0/monitor");
 
@@ -51,7 +48,7 @@ Result<QVariant> XfceDesktopPictures::property(const QString& name, const QStrin
     call << channel << name;
     const QDBusMessage reply = bus_.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::unexpected(xfconfError(reply.errorMessage()));
+        return std::unexpected(desktopErrors::refused(QStringLiteral("xfconf"), reply.errorMessage()));
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
@@ -62,7 +59,7 @@ Status XfceDesktopPictures::setProperty(const QString& name, const QVariant& val
     call << desktopChannel << name << QVariant::fromValue(QDBusVariant(value));
     const QDBusMessage reply = bus_.call(call);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::unexpected(xfconfError(reply.errorMessage()));
+        return std::unexpected(desktopErrors::refused(QStringLiteral("xfconf"), reply.errorMessage()));
     return {};
 }
 
@@ -132,7 +129,7 @@ std::optional<QString> XfceDesktopPictures::picture(const Screen& screen) const 
 
 Status XfceDesktopPictures::setPicture(const Screen& screen, const QString& file) {
     if (!monitorPath(screen))
-        return std::unexpected(xfconfError(QStringLiteral("the monitor has no output name")));
+        return std::unexpected(desktopErrors::unnamedMonitor());
 
     const QStringList backdrop = backdropProperties();
     std::set<int> targets;
