@@ -174,14 +174,20 @@ void App::update(bool force) {
     needsReapply_ = true;
     parts_.scheduler.cancel(pendingCleanup_);
     const std::optional<QString> previousError = errorText_;
+    const QStringList previouslyLeft = wallpapers_.leftToUser();
     if (const auto applied = wallpapers_.apply(key, screens, request(now, events)))
         recordSuccess(key);
     else {
         recordFailure(applied.error());
         pruneUnusedWallpapers(screens);
     }
-    if (errorText_ != previousError)
+    if (errorText_ != previousError || wallpapers_.leftToUser() != previouslyLeft)
         hooks.rebuildMenu();
+}
+
+void App::showOurWallpaperAgain() {
+    wallpapers_.takeBackScreens();
+    settingsChanged();
 }
 
 void App::recordSuccess(const QString& key) {
@@ -229,8 +235,10 @@ void App::pruneOldWallpapers() {
 }
 
 void App::pruneUnusedWallpapers(const QList<Screen>& screens) {
-    if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.inUse(screens));
-        !pruned)
+    const std::optional<QStringList> keeping = wallpapers_.mayBeShown(screens);
+    if (!keeping)
+        return;
+    if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), *keeping); !pruned)
         logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
 }
 

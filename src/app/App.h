@@ -101,6 +101,8 @@ public:
 
     // The description of the last failed attempt; absent after a success.
     const std::optional<QString>& errorText() const { return errorText_; }
+    // Screens where the user put a picture of their own keep it; this shows ours there again.
+    void showOurWallpaperAgain();
     std::optional<QString> desktopNote() const { return parts_.desktop.menuNote(); }
     const Wallpapers& wallpapers() const { return wallpapers_; }
     // The render key of the current state (also what the last successful attempt used, if current).
@@ -119,8 +121,8 @@ private:
     void recordSuccess(const QString& key);
     void recordFailure(const AppError& error);
     void scheduleCleanup(milliseconds after);
-    // After a failed attempt: deletes the wallpaper files neither prepared for the current key nor
-    // shown on any of `screens`, so a desktop that keeps refusing does not fill the folder day by day.
+    // After a failed attempt: deletes the wallpaper files no screen may show, so a desktop that keeps
+    // refusing does not fill the folder day by day.
     void pruneUnusedWallpapers(const QList<Screen>& screens);
 
     AppParts parts_;

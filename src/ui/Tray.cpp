@@ -163,6 +163,12 @@ QList<TrayEntry> Tray::entries() const {
     }
     if (const std::optional<QString> note = app_.desktopNote())
         list.append(makeEntry(Id::desktopNote, Kind::heading, pallimar::tr(*note, lang)));
+    if (!app_.wallpapers().leftToUser().isEmpty()) {
+        list.append(
+            makeEntry(Id::usersWallpaper, Kind::heading,
+                      title("Na ekranie jest tapeta wybrana przez Ciebie. Pallimar jej nie zmienia.")));
+        list.append(makeEntry(Id::showOurWallpaper, Kind::command, title("Pokaż znów tapetę Pallimar")));
+    }
     list.append(makeEntry(Id::customText, Kind::command, title("Własny tekst…")));
     list.append(makeEntry(Id::menuBarText, Kind::toggle, title("Pokazuj tekst w pasku menu"),
                           settings.showTextInMenuBar));
@@ -251,6 +257,8 @@ void Tray::trigger(TrayEntry::Id id) {
     switch (id) {
     case Id::error:
         return details();
+    case Id::showOurWallpaper:
+        return app_.showOurWallpaperAgain();
     case Id::customText:
         return editCustomText();
     case Id::menuBarText:

@@ -25,7 +25,9 @@ struct TrayEntry {
     enum class Id {
         heading,
         error,
-        desktopNote, // how the desktop shows the pictures, where that needs saying
+        desktopNote,      // how the desktop shows the pictures, where that needs saying
+        usersWallpaper,   // a screen keeps a picture the user put there
+        showOurWallpaper, // puts ours back on such screens
         customText,
         menuBarText,
         login,

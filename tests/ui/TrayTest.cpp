@@ -165,6 +165,32 @@ TEST_F(TrayTest, MenuTellsHowTheDesktopShowsThePictures) {
               QStringLiteral("Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor."));
 }
 
+// A screen that keeps a picture the user put there is named, with the way back to ours.
+TEST_F(TrayTest, AScreenKeepingTheUsersPictureIsToldWithAWayBack) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    tray->showWindow();
+    const QString note = QStringLiteral("A wallpaper you chose is on screen. Pallimar leaves it as it is.");
+    const QString back = QStringLiteral("Show Pallimar’s wallpaper again");
+    desktop.shown["HDMI-1"] = QStringLiteral("/home/user/holiday.jpg");
+    emit systemEvents.spaceChanged();
+    scheduler.advance(1s);
+    EXPECT_EQ(titles(tray->currentMenu()).mid(1, 2), (QStringList{note, back}));
+    ASSERT_NE(action(note), nullptr);
+    EXPECT_FALSE(action(note)->isEnabled());
+    auto* shown = qobject_cast<QLabel*>(tray->window()->control(TrayEntry::Id::usersWallpaper));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isHidden());
+    EXPECT_EQ(shown->text(), note);
+    EXPECT_FALSE(tray->window()->control(TrayEntry::Id::showOurWallpaper)->isHidden());
+
+    choose(back);
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), preparedFile("HDMI-1"));
+    EXPECT_EQ(action(note), nullptr);
+    EXPECT_TRUE(shown->isHidden());
+    EXPECT_TRUE(tray->window()->control(TrayEntry::Id::showOurWallpaper)->isHidden());
+}
+
 TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
     launchTray();
     const struct {

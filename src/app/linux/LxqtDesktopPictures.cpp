@@ -1,6 +1,7 @@
 #include "app/linux/LxqtDesktopPictures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -28,13 +29,16 @@ QString LxqtDesktopPictures::sessionSettingsFile() {
         .filePath(QStringLiteral("pcmanfm-qt/") + profile + QStringLiteral("/settings.conf"));
 }
 
-std::optional<QString> LxqtDesktopPictures::shownFile(std::optional<Fit>) const {
+ShownPicture LxqtDesktopPictures::shownFile(std::optional<Fit>) const {
+    // Until the desktop first saves its settings, it shows a default we cannot name.
+    if (!QFileInfo::exists(settingsFile_))
+        return ShownPicture::unknown();
     // pcmanfm-qt 1.2 writes "none" as the mode whatever it shows, so only the path can be checked.
     QSettings settings(settingsFile_, QSettings::IniFormat);
     const QString wallpaper = settings.value(QStringLiteral("Desktop/Wallpaper")).toString();
     if (wallpaper.isEmpty())
-        return std::nullopt;
-    return wallpaper;
+        return ShownPicture::nothing();
+    return ShownPicture::of(wallpaper);
 }
 
 Status LxqtDesktopPictures::show(const QString& file, Fit) {
@@ -53,7 +57,7 @@ Status LxqtDesktopPictures::show(const QString& file, Fit) {
         return std::unexpected(lxqtError(process.error() == QProcess::FailedToStart
                                              ? process.errorString()
                                              : QStringLiteral("the desktop did not take the picture")));
-    if (shownFile(std::nullopt) != file)
+    if (shownFile(std::nullopt) != ShownPicture::of(file))
         return std::unexpected(lxqtError(QStringLiteral("the desktop did not keep the picture")));
     return {};
 }

@@ -18,8 +18,11 @@ constexpr int maxWorkspaces = 64;
 // Zoomed: scaled proportionally to cover the monitor, the overflow clipped.
 constexpr int zoomed = 5;
 
-AppError xfconfError(const QString& what) {
-    return AppError{QString::fromLatin1(platformDomain), 0, QStringLiteral("xfconf: ") + what};
+// The error code of a read whose property or channel xfconf does not have: a fact, not a failure to ask.
+constexpr int notSet = 1;
+
+AppError xfconfError(const QString& what, int code = 0) {
+    return AppError{QString::fromLatin1(platformDomain), code, QStringLiteral("xfconf: ") + what};
 }
 
 const QString monitorPrefix = QStringLiteral("/backdrop/screen0/monitor");
@@ -50,8 +53,11 @@ Result<QVariant> XfceDesktopPictures::property(const QString& name, const QStrin
                                        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
     call << channel << name;
     const QDBusMessage reply = bus_.call(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::unexpected(xfconfError(reply.errorMessage()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        const bool missing = reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound") ||
+                             reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.ChannelNotFound");
+        return std::unexpected(xfconfError(reply.errorMessage(), missing ? notSet : 0));
+    }
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
@@ -112,15 +118,17 @@ int XfceDesktopPictures::workspaceCount(const QStringList& backdrop) const {
     return std::clamp(count, 1, maxWorkspaces);
 }
 
-std::optional<QString> XfceDesktopPictures::picture(const Screen& screen) const {
+ShownPicture XfceDesktopPictures::shownPicture(const Screen& screen) const {
     const auto monitor = monitorPath(screen);
     if (!monitor)
-        return std::nullopt;
+        return ShownPicture::unknown();
     const int workspace = singleWorkspace().value_or(workspaces_().current);
     const auto image = property(workspacePath(*monitor, workspace) + QStringLiteral("/last-image"));
-    if (!image || image->toString().isEmpty())
-        return std::nullopt;
-    return image->toString();
+    if (!image)
+        return image.error().code == notSet ? ShownPicture::nothing() : ShownPicture::unknown();
+    if (image->toString().isEmpty())
+        return ShownPicture::nothing();
+    return ShownPicture::of(image->toString());
 }
 
 Status XfceDesktopPictures::setPicture(const Screen& screen, const QString& file) {
