@@ -29,7 +29,16 @@ App::App(AppParts parts, QObject* parent)
     : QObject(parent)
     , parts_(std::move(parts))
     , settings_(loadSettings(parts_.store, parts_.preferredLanguages()))
-    , wallpapers_(parts_.wallpaperFolder, parts_.renderer, parts_.desktop) {}
+    , wallpapers_(parts_.wallpaperFolder, parts_.renderer, parts_.desktop) {
+    // Whoever wrote (the menu, the window, the calendar), the menu says whether changes are kept.
+    parts_.store.onWriteErrorChanged = [this] {
+        parts_.scheduler.schedule(0ms, this, [this] { hooks.rebuildMenu(); });
+    };
+}
+
+App::~App() {
+    parts_.store.onWriteErrorChanged = nullptr;
+}
 
 void App::launch() {
     if (!hooks.mayRun())
@@ -240,6 +249,17 @@ void App::pruneUnusedWallpapers(const QList<Screen>& screens) {
         return;
     if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), *keeping); !pruned)
         logLine(QStringLiteral("wallpaper cleanup: ") + pruned.error().description);
+}
+
+std::optional<QString> App::settingsErrorText() const {
+    const std::optional<AppError>& error = parts_.store.writeError();
+    if (!error)
+        return std::nullopt;
+    return pallimar::tr(
+               QStringLiteral("Zmiany obowiązują tylko do zamknięcia aplikacji, bo nie można zapisać "
+                              "pliku ustawień."),
+               settings_.language) +
+           u' ' + describe(*error);
 }
 
 void App::settingsChanged() {

@@ -69,6 +69,7 @@ public:
 
     // Reads and validates every setting; nothing else happens until launch().
     explicit App(AppParts parts, QObject* parent = nullptr);
+    ~App() override;
 
     AppHooks hooks;
 
@@ -101,6 +102,8 @@ public:
 
     // The description of the last failed attempt; absent after a success.
     const std::optional<QString>& errorText() const { return errorText_; }
+    // Why changes to the settings last only for this run, while the settings cannot be written.
+    std::optional<QString> settingsErrorText() const;
     // Screens where the user put a picture of their own keep it; this shows ours there again.
     void showOurWallpaperAgain();
     std::optional<QString> desktopNote() const { return parts_.desktop.menuNote(); }

@@ -59,7 +59,14 @@ Status SettingsStore::change(const QString& key, const QJsonValue& value) {
         values_.remove(key);
     else
         values_.insert(key, value);
-    return persist(values_);
+    Status written = persist(values_);
+    std::optional<AppError> error = written ? std::nullopt : std::optional(written.error());
+    if (error != writeError_) {
+        writeError_ = std::move(error);
+        if (onWriteErrorChanged)
+            onWriteErrorChanged();
+    }
+    return written;
 }
 
 QString JsonSettingsStore::defaultPath() {

@@ -145,7 +145,10 @@ constexpr StringRow strings[] = {
     // Wayland desktops: how the wallpaper gets on screen there.
     {"Nie znaleziono programu swaybg, który pokazuje tapetę w tej sesji Wayland. Zainstaluj pakiet swaybg.", "swaybg, which shows the wallpaper in this Wayland session, was not found. Install the swaybg package.", "swaybg, das in dieser Wayland-Sitzung das Hintergrundbild anzeigt, wurde nicht gefunden. Installiere das Paket swaybg.", "swaybg, qui affiche le fond d’écran dans cette session Wayland, est introuvable. Installez le paquet swaybg."},
     {"Pozostałe monitory pokazują tę samą tapetę co monitor główny.", "Other monitors show the same wallpaper as the main monitor.", "Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor.", "Les autres moniteurs affichent le même fond d’écran que le moniteur principal."},
-    // A screen that keeps the user's own picture.
+    // Settings that cannot be written, and a screen that keeps the user's own picture.
+    {"Błąd — ustawienia nie zostaną zapamiętane", "Error — settings will not be kept", "Fehler — Einstellungen werden nicht gespeichert", "Erreur — les réglages ne seront pas conservés"},
+    {"Nie udało się zapisać ustawień", "Could not save settings", "Einstellungen konnten nicht gespeichert werden", "Impossible d’enregistrer les réglages"},
+    {"Zmiany obowiązują tylko do zamknięcia aplikacji, bo nie można zapisać pliku ustawień.", "Changes last only until the app quits, because the settings file cannot be written.", "Änderungen gelten nur, bis die App beendet wird, weil die Einstellungsdatei nicht geschrieben werden kann.", "Les modifications ne valent que jusqu’à la fermeture de l’application, car le fichier de réglages ne peut pas être écrit."},
     {"Na ekranie jest tapeta wybrana przez Ciebie. Pallimar jej nie zmienia.", "A wallpaper you chose is on screen. Pallimar leaves it as it is.", "Auf dem Bildschirm ist ein Hintergrund, den du gewählt hast. Pallimar ändert ihn nicht.", "Un fond d’écran que vous avez choisi est affiché. Pallimar n’y touche pas."},
     {"Pokaż znów tapetę Pallimar", "Show Pallimar’s wallpaper again", "Pallimar-Hintergrund wieder anzeigen", "Afficher de nouveau le fond d’écran Pallimar"},
 };

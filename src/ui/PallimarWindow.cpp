@@ -25,7 +25,8 @@ using Id = TrayEntry::Id;
 using Kind = TrayEntry::Kind;
 
 // Entries the menu shows only at times, such as while an update fails.
-const QList<Id> occasional = {Id::desktopNote, Id::usersWallpaper, Id::showOurWallpaper, Id::error};
+const QList<Id> occasional = {Id::desktopNote, Id::usersWallpaper, Id::showOurWallpaper, Id::error,
+                              Id::settingsError};
 
 QLabel* plainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -84,6 +85,7 @@ PallimarWindow::PallimarWindow(Tray& tray, SettingsStore& store, QWidget* parent
     layout->addWidget(makeControl(Id::usersWallpaper, Kind::heading));
     layout->addLayout(leading(makeControl(Id::showOurWallpaper, Kind::command)));
     addErrorEntry(layout, Id::error);
+    addErrorEntry(layout, Id::settingsError);
 
     // One form for all groups, so that labels and fields line up across them.
     auto* form = new QFormLayout;

@@ -44,6 +44,7 @@ Tray::Tray(App& app, SettingsStore& store, LoginItem loginItem, QObject* parent)
         return pallimar::editCustomText(text, language);
     };
     dialogs.details = runErrorDetails;
+    dialogs.settingsDetails = runSettingsErrorDetails;
     dialogs.askLaunchAtLogin = runLoginQuestion;
     dialogs.moveAlert = runMoveAlert;
     dialogs.temporaryLocation = [] { return runningFromTemporaryLocation(); };
@@ -161,6 +162,11 @@ QList<TrayEntry> Tray::entries() const {
         list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
         list.last().detail = *error;
     }
+    if (const std::optional<QString> error = app_.settingsErrorText()) {
+        list.append(
+            makeEntry(Id::settingsError, Kind::command, title("Błąd — ustawienia nie zostaną zapamiętane")));
+        list.last().detail = *error;
+    }
     if (const std::optional<QString> note = app_.desktopNote())
         list.append(makeEntry(Id::desktopNote, Kind::heading, pallimar::tr(*note, lang)));
     if (!app_.wallpapers().leftToUser().isEmpty()) {
@@ -257,6 +263,8 @@ void Tray::trigger(TrayEntry::Id id) {
     switch (id) {
     case Id::error:
         return details();
+    case Id::settingsError:
+        return settingsDetails();
     case Id::showOurWallpaper:
         return app_.showOurWallpaperAgain();
     case Id::customText:
@@ -311,6 +319,13 @@ void Tray::once(const QString& name, const std::function<void()>& show) {
 
 void Tray::details() {
     once(errorDetailsName, [this] { dialogs.details(app_.errorText(), language()); });
+}
+
+void Tray::settingsDetails() {
+    once(settingsErrorDetailsName, [this] {
+        if (const std::optional<QString> error = app_.settingsErrorText())
+            dialogs.settingsDetails(*error, language());
+    });
 }
 
 void Tray::editCustomText() {

@@ -196,3 +196,29 @@ TEST_F(SettingsStoreTest, TheFolderAndTheFileAreTheUsersAlone) {
     EXPECT_EQ(entryOf(path).st_mode & 07777, 0400u);
     ::umask(previous);
 }
+
+// Every change of a run with a read-only file is lost at the next start unless someone says so: the
+// store reports the failure, and each change of it, until a write succeeds, which then keeps them all.
+TEST_F(SettingsStoreTest, AFailedWriteIsReportedUntilAWriteSucceeds) {
+    const auto store = JsonSettingsStore::open(path);
+    int told = 0;
+    store->onWriteErrorChanged = [&] { ++told; };
+    ASSERT_TRUE(store->setText("palette", "ocean"));
+    EXPECT_EQ(store->writeError(), std::nullopt);
+
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(name.constData(), 0400), 0);
+    EXPECT_FALSE(store->setText("palette", "forest"));
+    EXPECT_FALSE(store->setText("appearance", "dark"));
+    ASSERT_NE(store->writeError(), std::nullopt);
+    EXPECT_EQ(store->writeError()->description, QStringLiteral("Existing file %1 is not writable").arg(path));
+    EXPECT_EQ(told, 1);
+
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    ASSERT_TRUE(store->setBoolean("grainEnabled", false));
+    EXPECT_EQ(store->writeError(), std::nullopt);
+    EXPECT_EQ(told, 2);
+    const auto reopened = JsonSettingsStore::open(path);
+    EXPECT_EQ(reopened->text("palette"), "forest");
+    EXPECT_EQ(reopened->text("appearance"), "dark");
+}

@@ -34,6 +34,9 @@ protected:
         tray->dialogs.details = [this](const std::optional<QString>& text, const QString& language) {
             detailsShown.append(text.value_or(QStringLiteral("-")) + u'|' + language);
         };
+        tray->dialogs.settingsDetails = [this](const QString& text, const QString& language) {
+            settingsDetailsShown.append(text + u'|' + language);
+        };
         tray->dialogs.askLaunchAtLogin = [this](const QString&) {
             ++questions;
             return answerYes;
@@ -91,7 +94,7 @@ protected:
     std::unique_ptr<Tray> tray;
     std::optional<QString> editorAnswer;
     bool statusNotifierHost = true, xembedTray = false;
-    QStringList editorOpenedWith, detailsShown, moveAlerts, raised;
+    QStringList editorOpenedWith, detailsShown, settingsDetailsShown, moveAlerts, raised;
     int questions = 0, quits = 0;
     bool answerYes = false, temporary = false;
 };
@@ -163,6 +166,31 @@ TEST_F(TrayTest, MenuTellsHowTheDesktopShowsThePictures) {
     choose(QStringLiteral("Deutsch"));
     EXPECT_EQ(shown->text(),
               QStringLiteral("Die anderen Monitore zeigen dasselbe Hintergrundbild wie der Hauptmonitor."));
+}
+
+// Settings that cannot be written have an error entry of their own, in the menu and in the window,
+// while no write succeeds.
+TEST_F(TrayTest, SettingsThatCannotBeSavedShowAnErrorEntry) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    tray->showWindow();
+    const QString entry = QStringLiteral("Error — settings will not be kept");
+    store.failWrites = true;
+    choose(QStringLiteral("Grain"));
+    EXPECT_EQ(titles(tray->currentMenu()).at(1), entry);
+    ASSERT_TRUE(app->settingsErrorText());
+    choose(entry);
+    EXPECT_EQ(settingsDetailsShown, QStringList{*app->settingsErrorText() + QStringLiteral("|en")});
+    auto* button = control<QPushButton>(TrayEntry::Id::settingsError);
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_EQ(button->text(), entry);
+    EXPECT_EQ(tray->window()->detail(TrayEntry::Id::settingsError)->text(), *app->settingsErrorText());
+
+    store.failWrites = false;
+    choose(QStringLiteral("Grain"));
+    EXPECT_EQ(action(entry), nullptr);
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_TRUE(tray->window()->detail(TrayEntry::Id::settingsError)->isHidden());
 }
 
 // A screen that keeps a picture the user put there is named, with the way back to ours.
