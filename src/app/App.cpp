@@ -30,7 +30,16 @@ App::App(AppParts parts, QObject* parent)
     : QObject(parent)
     , parts_(std::move(parts))
     , settings_(loadSettings(parts_.store, parts_.preferredLanguages()))
-    , wallpapers_(parts_.wallpaperFolder, parts_.renderer, parts_.desktop) {}
+    , wallpapers_(parts_.wallpaperFolder, parts_.renderer, parts_.desktop) {
+    // Whoever wrote (the menu, the window, the calendar), the menu says whether changes are kept.
+    parts_.store.onWriteErrorChanged = [this] {
+        parts_.scheduler.schedule(0ms, this, [this] { hooks.rebuildMenu(); });
+    };
+}
+
+App::~App() {
+    parts_.store.onWriteErrorChanged = nullptr;
+}
 
 void App::launch() {
     if (!hooks.mayRun())
@@ -175,13 +184,14 @@ void App::update(bool force) {
     needsReapply_ = true;
     parts_.scheduler.cancel(pendingCleanup_);
     const std::optional<AppError> previousError = error_;
+    const QStringList previouslyLeft = wallpapers_.leftToUser();
     if (const auto applied = wallpapers_.apply(key, screens, request(now, events)))
         recordSuccess(key);
     else {
         recordFailure(applied.error());
         pruneUnusedWallpapers(screens);
     }
-    if (error_ != previousError)
+    if (error_ != previousError || wallpapers_.leftToUser() != previouslyLeft)
         hooks.rebuildMenu();
 }
 
@@ -189,6 +199,11 @@ std::optional<QString> App::errorText() const {
     if (!error_)
         return std::nullopt;
     return describe(*error_, settings_.language);
+}
+
+void App::showOurWallpaperAgain() {
+    wallpapers_.takeBackScreens();
+    settingsChanged();
 }
 
 void App::recordSuccess(const QString& key) {
@@ -235,9 +250,22 @@ void App::pruneOldWallpapers() {
 }
 
 void App::pruneUnusedWallpapers(const QList<Screen>& screens) {
-    if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.inUse(screens));
-        !pruned)
+    const std::optional<QStringList> keeping = wallpapers_.mayBeShown(screens);
+    if (!keeping)
+        return;
+    if (const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), *keeping); !pruned)
         logLine(QStringLiteral("wallpaper cleanup: ") + logText(pruned.error()));
+}
+
+std::optional<QString> App::settingsErrorText() const {
+    const std::optional<AppError>& error = parts_.store.writeError();
+    if (!error)
+        return std::nullopt;
+    return pallimar::tr(
+               QStringLiteral("Zmiany obowiązują tylko do zamknięcia aplikacji, bo nie można zapisać "
+                              "pliku ustawień."),
+               settings_.language) +
+           u' ' + describe(*error, settings_.language);
 }
 
 void App::settingsChanged() {

@@ -69,6 +69,7 @@ public:
 
     // Reads and validates every setting; nothing else happens until launch().
     explicit App(AppParts parts, QObject* parent = nullptr);
+    ~App() override;
 
     AppHooks hooks;
 
@@ -101,6 +102,10 @@ public:
 
     // What the last failed attempt tells the user, in the interface language; absent after a success.
     std::optional<QString> errorText() const;
+    // Why changes to the settings last only for this run, while the settings cannot be written.
+    std::optional<QString> settingsErrorText() const;
+    // Screens where the user put a picture of their own keep it; this shows ours there again.
+    void showOurWallpaperAgain();
     std::optional<QString> desktopNote() const { return parts_.desktop.menuNote(); }
     const Wallpapers& wallpapers() const { return wallpapers_; }
     // The render key of the current state (also what the last successful attempt used, if current).
@@ -119,8 +124,8 @@ private:
     void recordSuccess(const QString& key);
     void recordFailure(const AppError& error);
     void scheduleCleanup(milliseconds after);
-    // After a failed attempt: deletes the wallpaper files neither prepared for the current key nor
-    // shown on any of `screens`, so a desktop that keeps refusing does not fill the folder day by day.
+    // After a failed attempt: deletes the wallpaper files no screen may show, so a desktop that keeps
+    // refusing does not fill the folder day by day.
     void pruneUnusedWallpapers(const QList<Screen>& screens);
 
     AppParts parts_;

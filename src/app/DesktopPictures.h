@@ -7,18 +7,47 @@
 
 namespace pallimar {
 
+// What a screen shows, as far as its desktop can tell.
+struct ShownPicture {
+    enum class Kind {
+        unknown, // the desktop cannot be asked now, or keeps no record we can read
+        nothing, // no picture: none was set, or whatever showed ours has gone
+        file,    // the picture in `file`
+        other,   // something chosen that is no file: a colour, a slide show, another plugin's picture
+    };
+    Kind kind = Kind::unknown;
+    QString file;      // for `file`: its absolute path
+    bool asSet = true; // for `file`: shown the way setPicture shows a picture (fill mode, every key)
+
+    static ShownPicture unknown() { return {}; }
+    static ShownPicture nothing() { return {Kind::nothing, {}, true}; }
+    static ShownPicture other() { return {Kind::other, {}, true}; }
+    static ShownPicture of(QString file, bool asSet = true) { return {Kind::file, std::move(file), asSet}; }
+
+    friend bool operator==(const ShownPicture&, const ShownPicture&) = default;
+};
+
 // Reads and sets the desktop picture of one screen, scaled to fill it (proportional, clipped).
 // Contract for every backend: after a successful setPicture(screen, file), picture(screen) gives
 // `file` back; otherwise housekeeping would re-apply the picture forever.
 class DesktopPictures {
 public:
     virtual ~DesktopPictures() = default;
-    // Absolute path of the picture the screen shows now, if known.
-    virtual std::optional<QString> picture(const Screen& screen) const = 0;
+    // What the screen shows now. A backend that cannot tell says unknown, never nothing: cleanup
+    // deletes what it believes no screen shows.
+    virtual ShownPicture shownPicture(const Screen& screen) const = 0;
     virtual Status setPicture(const Screen& screen, const QString& file) = 0;
     // What the menu should tell about how this desktop shows the pictures (an interface text in its
     // Polish source form), when it differs from "each monitor its own".
     virtual std::optional<QString> menuNote() const { return std::nullopt; }
+
+    // The file the screen shows the way setPicture shows it, if any.
+    std::optional<QString> picture(const Screen& screen) const {
+        const ShownPicture shown = shownPicture(screen);
+        if (shown.kind != ShownPicture::Kind::file || !shown.asSet)
+            return std::nullopt;
+        return shown.file;
+    }
 };
 
 } // namespace pallimar

@@ -17,8 +17,8 @@ NoDesktopPictures NoDesktopPictures::fromEnvironment() {
     return NoDesktopPictures(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
 
-std::optional<QString> NoDesktopPictures::picture(const Screen&) const {
-    return std::nullopt;
+ShownPicture NoDesktopPictures::shownPicture(const Screen&) const {
+    return ShownPicture::nothing();
 }
 
 Status NoDesktopPictures::setPicture(const Screen&, const QString&) {

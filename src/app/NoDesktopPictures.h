@@ -12,7 +12,8 @@ public:
     explicit NoDesktopPictures(std::optional<QString> desktop);
     static NoDesktopPictures fromEnvironment();
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    // Nothing of ours: no picture can be set here.
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:

@@ -1,6 +1,8 @@
 #include "app/Wallpapers.h"
 
 #include "app/Folders.h"
+#include "core/Log.h"
+#include "l10n/ErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,10 @@ bool sameLocation(const QString& a, const QString& b) {
 
 namespace {
 
+bool showsFile(const ShownPicture& shown, const QString& file) {
+    return shown.kind == ShownPicture::Kind::file && shown.asSet && sameLocation(shown.file, file);
+}
+
 // A complete file of ours: a regular file, not a link, of the size the image has.
 bool holdsPicture(const QString& path, qint64 size) {
     struct stat info {};
@@ -38,7 +44,8 @@ bool holdsPicture(const QString& path, qint64 size) {
 Wallpapers::Wallpapers(QString folder, Renderer& renderer, DesktopPictures& desktop)
     : folder_(std::move(folder))
     , renderer_(renderer)
-    , desktop_(desktop) {}
+    , desktop_(desktop)
+    , record_(folder_) {}
 
 Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request) {
     if (screens.isEmpty())
@@ -53,17 +60,72 @@ Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, Wallp
     for (const Screen& screen : screens)
         if (auto prepared = prepare(screen, request); !prepared)
             return prepared;
+    const Status set = setPictures(screens);
+    if (set) {
+        takingBack_ = false;
+        record_.markComplete();
+    }
+    if (const Status saved = record_.save(); !saved)
+        logLine(QStringLiteral("wallpaper record not saved: ") + logText(saved.error()));
+    leftToUser_.clear();
+    for (const Screen& screen : screens)
+        if (record_.leftToUser(screenID(screen)))
+            leftToUser_.append(screenID(screen));
+    return set;
+}
+
+Status Wallpapers::setPictures(const QList<Screen>& screens) {
     for (const Screen& screen : screens) {
-        const auto file = prepared_.constFind(screenID(screen));
+        const QString id = screenID(screen);
+        const auto file = prepared_.constFind(id);
         if (file == prepared_.cend())
             continue;
-        const auto shown = desktop_.picture(screen);
-        if (shown && sameLocation(*shown, *file))
+        const ShownPicture shown = desktop_.shownPicture(screen);
+        if (showsFile(shown, *file)) {
+            record_.shows(id, *file);
             continue;
-        if (auto set = desktop_.setPicture(screen, *file); !set)
+        }
+        if (keepsUsersPicture(id, shown))
+            continue;
+        // Recorded first: a desktop that fails halfway may show it all the same.
+        record_.trying(id, *file);
+        if (Status set = desktop_.setPicture(screen, *file); !set)
             return set;
+        record_.shows(id, *file);
     }
     return {};
+}
+
+bool Wallpapers::keepsUsersPicture(const QString& screen, const ShownPicture& shown) {
+    if (takingBack_)
+        return false;
+    const bool ours = shown.kind == ShownPicture::Kind::file && isOurs(shown.file);
+    if (record_.leftToUser(screen)) {
+        if (!ours)
+            return true;
+        record_.takeBack(screen); // the user chose one of ours again
+        return false;
+    }
+    // Only a picture that replaced ours is the user's choice: before ours was ever shown, it is the
+    // desktop's picture that we came to replace.
+    const bool users =
+        shown.kind == ShownPicture::Kind::other || (shown.kind == ShownPicture::Kind::file && !ours);
+    if (!users || !record_.hasShown(screen))
+        return false;
+    logLine(QStringLiteral("screen %1 shows a picture of the user's own, which stays").arg(screen));
+    record_.leaveToUser(screen);
+    return true;
+}
+
+void Wallpapers::takeBackScreens() {
+    takingBack_ = true;
+    record_.takeBackAll();
+    leftToUser_.clear();
+}
+
+bool Wallpapers::isOurs(const QString& file) const {
+    const QString folder = QDir::cleanPath(QFileInfo(folder_).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(file).absoluteFilePath()).startsWith(folder + u'/');
 }
 
 Status Wallpapers::prepare(const Screen& screen, WallpaperRequest& request) {
@@ -97,21 +159,28 @@ Wallpapers::Showing Wallpapers::showing(const QList<Screen>& screens) const {
     if (ids != QSet<QString>(prepared_.keyBegin(), prepared_.keyEnd()))
         return Showing::OtherScreens;
     for (const Screen& screen : screens) {
-        const auto shown = desktop_.picture(screen);
-        if (!shown || !sameLocation(*shown, prepared_.value(screenID(screen))))
+        const QString id = screenID(screen);
+        if (!record_.leftToUser(id) && !showsFile(desktop_.shownPicture(screen), prepared_.value(id)))
             return Showing::SomethingElse;
     }
     return Showing::Prepared;
 }
 
-QStringList Wallpapers::inUse(const QList<Screen>& screens) const {
+std::optional<QStringList> Wallpapers::mayBeShown(const QList<Screen>& screens) const {
     QStringList files = prepared_.values();
     for (const Screen& screen : screens) {
-        const auto shown = desktop_.picture(screen);
-        // A picture outside the folder is never a candidate for deletion anyway.
-        if (shown && sameLocation(QFileInfo(*shown).absolutePath(), folder_) && QFileInfo::exists(*shown))
-            files.append(*shown);
+        const ShownPicture shown = desktop_.shownPicture(screen);
+        if (shown.kind == ShownPicture::Kind::unknown) {
+            if (!record_.complete())
+                return std::nullopt;
+            files += record_.files(screenID(screen));
+        } else if (shown.kind == ShownPicture::Kind::file &&
+                   sameLocation(QFileInfo(shown.file).absolutePath(), folder_)) {
+            files.append(shown.file); // a picture outside the folder is never deleted anyway
+        }
     }
+    // Files already gone are nothing to keep; the cleanup refuses a kept file it cannot examine.
+    files.removeIf([](const QString& file) { return !QFileInfo::exists(file); });
     files.removeDuplicates();
     return files;
 }

@@ -58,7 +58,14 @@ Status SettingsStore::change(const QString& key, const QJsonValue& value) {
         values_.remove(key);
     else
         values_.insert(key, value);
-    return persist(values_);
+    Status written = persist(values_);
+    std::optional<AppError> error = written ? std::nullopt : std::optional(written.error());
+    if (error != writeError_) {
+        writeError_ = std::move(error);
+        if (onWriteErrorChanged)
+            onWriteErrorChanged();
+    }
+    return written;
 }
 
 QString JsonSettingsStore::defaultPath() {
@@ -115,7 +122,7 @@ Status JsonSettingsStore::persist(const QJsonObject& values) {
     // A file the user made read-only stays as it is, for root too (who could write it anyway).
     if (QFileInfo::exists(path_) && !(QFile::permissions(path_) & QFileDevice::WriteOwner))
         return failure(platformDomain, QFileDevice::OpenError,
-                       QStringLiteral("Existing file %1 is not writable").arg(path_));
+                       QStringLiteral("Plik ustawień %1 jest tylko do odczytu."), {path_});
     // Written through a link, unlike the wallpapers: a settings file kept elsewhere stays there. It holds
     // the calendar selection (e-mail addresses) and the user's own text: the user's alone, or stricter if
     // the user made it so.

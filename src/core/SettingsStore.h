@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,12 @@ public:
     Status setStringList(const QString& key, const QStringList& value);
     Status remove(const QString& key);
 
+    // The failure of the last write, until a write succeeds again: changes made meanwhile last only
+    // as long as the program runs.
+    const std::optional<AppError>& writeError() const { return writeError_; }
+    // Called whenever writeError() changes.
+    std::function<void()> onWriteErrorChanged;
+
 protected:
     explicit SettingsStore(QJsonObject initial = {})
         : values_(std::move(initial)) {}
@@ -39,6 +46,7 @@ protected:
 private:
     Status change(const QString& key, const QJsonValue& value);
     QJsonObject values_;
+    std::optional<AppError> writeError_;
 };
 
 // The real store: one JSON object in a file, rewritten atomically on every change.

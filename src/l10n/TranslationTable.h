@@ -195,6 +195,13 @@ constexpr StringRow strings[] = {
     {"instalacja jest niekompletna: %1", "the installation is incomplete: %1", "die Installation ist unvollständig: %1", "l’installation est incomplète : %1"},
     {"nie można zablokować pliku %1: %2", "cannot lock %1: %2", "%1 lässt sich nicht sperren: %2", "impossible de verrouiller %1 : %2"},
     {"Nie udało się zapisać na standardowe wyjście: %1", "Could not write standard output: %1", "Die Standardausgabe konnte nicht geschrieben werden: %1", "Impossible d’écrire sur la sortie standard : %1"},
+    // Settings that cannot be written, and a screen that keeps the user's own picture.
+    {"Błąd — ustawienia nie zostaną zapamiętane", "Error — settings will not be kept", "Fehler — Einstellungen werden nicht gespeichert", "Erreur — les réglages ne seront pas conservés"},
+    {"Nie udało się zapisać ustawień", "Could not save settings", "Einstellungen konnten nicht gespeichert werden", "Impossible d’enregistrer les réglages"},
+    {"Zmiany obowiązują tylko do zamknięcia aplikacji, bo nie można zapisać pliku ustawień.", "Changes last only until the app quits, because the settings file cannot be written.", "Änderungen gelten nur, bis die App beendet wird, weil die Einstellungsdatei nicht geschrieben werden kann.", "Les modifications ne valent que jusqu’à la fermeture de l’application, car le fichier de réglages ne peut pas être écrit."},
+    {"Na ekranie jest tapeta wybrana przez Ciebie. Pallimar jej nie zmienia.", "A wallpaper you chose is on screen. Pallimar leaves it as it is.", "Auf dem Bildschirm ist ein Hintergrund, den du gewählt hast. Pallimar ändert ihn nicht.", "Un fond d’écran que vous avez choisi est affiché. Pallimar n’y touche pas."},
+    {"Pokaż znów tapetę Pallimar", "Show Pallimar’s wallpaper again", "Pallimar-Hintergrund wieder anzeigen", "Afficher de nouveau le fond d’écran Pallimar"},
+    {"Plik ustawień %1 jest tylko do odczytu.", "The settings file %1 is read-only.", "Die Einstellungsdatei %1 ist schreibgeschützt.", "Le fichier de réglages %1 est en lecture seule."},
 };
 // clang-format on
 

@@ -75,6 +75,17 @@ void runErrorDetails(const std::optional<QString>& errorText, const QString& lan
     runInFront(*makeErrorDetails(errorText, language));
 }
 
+std::unique_ptr<QMessageBox> makeSettingsErrorDetails(const QString& errorText, const QString& language) {
+    auto box =
+        alertWithOk(tr(QStringLiteral("Nie udało się zapisać ustawień"), language), errorText, language);
+    box->setObjectName(settingsErrorDetailsName);
+    return box;
+}
+
+void runSettingsErrorDetails(const QString& errorText, const QString& language) {
+    runInFront(*makeSettingsErrorDetails(errorText, language));
+}
+
 void raiseOpenDialog(const QString& objectName) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == objectName && window->isVisible()) {

@@ -24,9 +24,14 @@ std::unique_ptr<QMessageBox> makeErrorDetails(const std::optional<QString>& erro
                                               const QString& language);
 void runErrorDetails(const std::optional<QString>& errorText, const QString& language);
 
+// Why changes to the settings are not kept.
+std::unique_ptr<QMessageBox> makeSettingsErrorDetails(const QString& errorText, const QString& language);
+void runSettingsErrorDetails(const QString& errorText, const QString& language);
+
 // The dialogs the program shows at most one of at a time, by their object names.
 inline const QString customTextEditorName = QStringLiteral("customTextEditor");
 inline const QString errorDetailsName = QStringLiteral("errorDetails");
+inline const QString settingsErrorDetailsName = QStringLiteral("settingsErrorDetails");
 // Brings the program's visible window called `objectName` to the front.
 void raiseOpenDialog(const QString& objectName);
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,6 +23,17 @@ namespace {
 
 using Id = TrayEntry::Id;
 using Kind = TrayEntry::Kind;
+
+// Entries the menu shows only at times, such as while an update fails.
+const QList<Id> occasional = {Id::desktopNote, Id::usersWallpaper, Id::showOurWallpaper, Id::error,
+                              Id::settingsError};
+
+QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
 // The menu's entries grouped as a settings window groups them: the look of the wallpaper, its fourth
 // column, and the program itself.
@@ -57,34 +69,23 @@ PallimarWindow::PallimarWindow(Tray& tray, SettingsStore& store, QWidget* parent
     : QDialog(parent)
     , tray_(tray)
     , store_(store)
-    , notice_(new QLabel(this))
-    , errorText_(new QLabel(this))
+    , notice_(plainLabel(this))
     , skipAtStart_(nullptr) {
     setObjectName(QStringLiteral("pallimarWindow"));
-    QMap<Id, Kind> kinds{{Id::error, Kind::command}};
+    QMap<Id, Kind> kinds;
     for (const TrayEntry& entry : tray_.entries())
         kinds.insert(entry.id, entry.kind);
 
     auto* layout = new QVBoxLayout(this);
-    notice_->setWordWrap(true);
-    notice_->setTextFormat(Qt::PlainText);
     notice_->setVisible(false);
     layout->addWidget(notice_);
 
-    // How the desktop shows the pictures, where that needs saying: text, not a button.
-    auto* desktopNote = new QLabel(this);
-    desktopNote->setWordWrap(true);
-    desktopNote->setTextFormat(Qt::PlainText);
-    desktopNote->setVisible(false);
-    controls_.insert(Id::desktopNote, desktopNote);
-    layout->addWidget(desktopNote);
-
-    // While an update fails: the reason, and the entry that shows its details.
-    errorText_->setWordWrap(true);
-    errorText_->setTextFormat(Qt::PlainText);
-    errorText_->setForegroundRole(QPalette::PlaceholderText);
-    layout->addLayout(leading(makeControl(Id::error, Kind::command)));
-    layout->addWidget(errorText_);
+    // How the desktop shows the pictures, and a screen that keeps the user's own: text, not buttons.
+    layout->addWidget(makeControl(Id::desktopNote, Kind::heading));
+    layout->addWidget(makeControl(Id::usersWallpaper, Kind::heading));
+    layout->addLayout(leading(makeControl(Id::showOurWallpaper, Kind::command)));
+    addErrorEntry(layout, Id::error);
+    addErrorEntry(layout, Id::settingsError);
 
     // One form for all groups, so that labels and fields line up across them.
     auto* form = new QFormLayout;
@@ -134,8 +135,10 @@ QWidget* PallimarWindow::makeControl(Id id, Kind kind) {
         made = box;
         break;
     }
-    case Kind::command:
-    case Kind::heading: {
+    case Kind::heading:
+        made = plainLabel(this);
+        break;
+    case Kind::command: {
         auto* button = new QPushButton(this);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, id] { tray_.trigger(id); });
@@ -147,24 +150,30 @@ QWidget* PallimarWindow::makeControl(Id id, Kind kind) {
     return made;
 }
 
+void PallimarWindow::addErrorEntry(QBoxLayout* layout, Id id) {
+    layout->addLayout(leading(makeControl(id, Kind::command)));
+    QLabel* reason = plainLabel(this);
+    reason->setForegroundRole(QPalette::PlaceholderText);
+    details_.insert(id, reason);
+    layout->addWidget(reason);
+}
+
 void PallimarWindow::refresh() {
-    const QList<TrayEntry> entries = tray_.entries();
-    bool failing = false;
-    bool noted = false;
-    for (const TrayEntry& entry : entries) {
+    QSet<Id> shown;
+    for (const TrayEntry& entry : tray_.entries()) {
         if (entry.id == Id::heading)
             setWindowTitle(entry.title);
         else
             refreshControl(entry);
-        if (entry.id == Id::error) {
-            failing = true;
-            errorText_->setText(entry.detail);
-        }
-        noted = noted || entry.id == Id::desktopNote;
+        if (QLabel* reason = detail(entry.id))
+            reason->setText(entry.detail);
+        shown.insert(entry.id);
     }
-    control(Id::desktopNote)->setVisible(noted);
-    control(Id::error)->setVisible(failing);
-    errorText_->setVisible(failing);
+    for (const Id id : occasional) {
+        control(id)->setVisible(shown.contains(id));
+        if (QLabel* reason = detail(id))
+            reason->setVisible(shown.contains(id));
+    }
 
     const QString language = tray_.language();
     notice_->setText(pallimar::tr(noTrayKey, language));
@@ -201,12 +210,11 @@ void PallimarWindow::refreshControl(const TrayEntry& entry) {
         box->setChecked(entry.checked);
         break;
     }
-    case Kind::command:
     case Kind::heading:
-        if (entry.id == Id::desktopNote)
-            static_cast<QLabel*>(widget)->setText(entry.title);
-        else
-            static_cast<QPushButton*>(widget)->setText(entry.title);
+        static_cast<QLabel*>(widget)->setText(entry.title);
+        break;
+    case Kind::command:
+        static_cast<QPushButton*>(widget)->setText(entry.title);
         break;
     }
 }

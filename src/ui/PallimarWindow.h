@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QMap>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,19 +31,23 @@ public:
 
     QLabel* noTrayNotice() const { return notice_; }
     QCheckBox* skipAtStartBox() const { return skipAtStart_; }
-    // The control of one menu entry: a push button, a check box or a combo box.
+    // The control of one menu entry: a push button, a check box, a combo box or, for a note, a label.
     QWidget* control(TrayEntry::Id id) const { return controls_.value(id); }
+    // The text under an error entry's button: what failed and why.
+    QLabel* detail(TrayEntry::Id id) const { return details_.value(id); }
 
 private:
     QWidget* makeControl(TrayEntry::Id id, TrayEntry::Kind kind);
+    // An error entry: its button, and the reason below it.
+    void addErrorEntry(QBoxLayout* layout, TrayEntry::Id id);
     void refreshControl(const TrayEntry& entry);
 
     Tray& tray_;
     SettingsStore& store_;
     QLabel* notice_;
-    QLabel* errorText_;
     QCheckBox* skipAtStart_;
     QMap<TrayEntry::Id, QWidget*> controls_;
+    QMap<TrayEntry::Id, QLabel*> details_;
     QMap<TrayEntry::Id, QLabel*> labels_;
     bool placed_ = false;
 };

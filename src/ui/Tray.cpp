@@ -44,6 +44,7 @@ Tray::Tray(App& app, SettingsStore& store, LoginItem loginItem, QObject* parent)
         return pallimar::editCustomText(text, language);
     };
     dialogs.details = runErrorDetails;
+    dialogs.settingsDetails = runSettingsErrorDetails;
     dialogs.askLaunchAtLogin = runLoginQuestion;
     dialogs.moveAlert = runMoveAlert;
     dialogs.temporaryLocation = [] { return runningFromTemporaryLocation(); };
@@ -161,8 +162,19 @@ QList<TrayEntry> Tray::entries() const {
         list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
         list.last().detail = *error;
     }
+    if (const std::optional<QString> error = app_.settingsErrorText()) {
+        list.append(
+            makeEntry(Id::settingsError, Kind::command, title("Błąd — ustawienia nie zostaną zapamiętane")));
+        list.last().detail = *error;
+    }
     if (const std::optional<QString> note = app_.desktopNote())
         list.append(makeEntry(Id::desktopNote, Kind::heading, pallimar::tr(*note, lang)));
+    if (!app_.wallpapers().leftToUser().isEmpty()) {
+        list.append(
+            makeEntry(Id::usersWallpaper, Kind::heading,
+                      title("Na ekranie jest tapeta wybrana przez Ciebie. Pallimar jej nie zmienia.")));
+        list.append(makeEntry(Id::showOurWallpaper, Kind::command, title("Pokaż znów tapetę Pallimar")));
+    }
     list.append(makeEntry(Id::customText, Kind::command, title("Własny tekst…")));
     list.append(makeEntry(Id::menuBarText, Kind::toggle, title("Pokazuj tekst w pasku menu"),
                           settings.showTextInMenuBar));
@@ -251,6 +263,10 @@ void Tray::trigger(TrayEntry::Id id) {
     switch (id) {
     case Id::error:
         return details();
+    case Id::settingsError:
+        return settingsDetails();
+    case Id::showOurWallpaper:
+        return app_.showOurWallpaperAgain();
     case Id::customText:
         return editCustomText();
     case Id::menuBarText:
@@ -303,6 +319,13 @@ void Tray::once(const QString& name, const std::function<void()>& show) {
 
 void Tray::details() {
     once(errorDetailsName, [this] { dialogs.details(app_.errorText(), language()); });
+}
+
+void Tray::settingsDetails() {
+    once(settingsErrorDetailsName, [this] {
+        if (const std::optional<QString> error = app_.settingsErrorText())
+            dialogs.settingsDetails(*error, language());
+    });
 }
 
 void Tray::editCustomText() {

@@ -25,7 +25,10 @@ struct TrayEntry {
     enum class Id {
         heading,
         error,
-        desktopNote, // how the desktop shows the pictures, where that needs saying
+        settingsError,    // the settings cannot be written
+        desktopNote,      // how the desktop shows the pictures, where that needs saying
+        usersWallpaper,   // a screen keeps a picture the user put there
+        showOurWallpaper, // puts ours back on such screens
         customText,
         menuBarText,
         login,
@@ -51,7 +54,7 @@ struct TrayEntry {
     bool checked = false;  // a toggle's state
     QList<Choice> choices; // a choice's options, in order
     QString current;       // the value of the chosen option
-    QString detail;        // the error entry: why the last update failed
+    QString detail;        // an error entry: what failed and why
 };
 
 // The program's surfaces: one tray item whose menu changes every setting, as soon as the desktop
@@ -100,6 +103,7 @@ public:
 
     // Menu actions.
     void details();
+    void settingsDetails();
     void editCustomText();
     void toggleLogin();
     void openGoogleCalendar();
@@ -109,6 +113,7 @@ public:
     struct Dialogs {
         std::function<std::optional<QString>(const QString& text, const QString& language)> editCustomText;
         std::function<void(const std::optional<QString>& errorText, const QString& language)> details;
+        std::function<void(const QString& errorText, const QString& language)> settingsDetails;
         std::function<bool(const QString& language)> askLaunchAtLogin;
         std::function<void(const QString& language)> moveAlert;
         std::function<bool()> temporaryLocation;

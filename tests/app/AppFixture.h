@@ -23,9 +23,9 @@ namespace pallimar::fakes {
 class AppFixture : public testing::Test {
 protected:
     App& launch() {
-        app =
-            std::make_unique<App>(AppParts{store, clock, scheduler, screens, desktop, systemEvents, renderer,
-                                           wallpaperFolder(), home.dataHome(), [this] { return languages; }});
+        app = std::make_unique<App>(AppParts{store, clock, scheduler, screens, *desktopInUse, systemEvents,
+                                             renderer, wallpaperFolder(), home.dataHome(),
+                                             [this] { return languages; }});
         app->hooks.rebuildMenu = [this] { ++menuBuilds; };
         app->hooks.tickCalendar = [this](bool enabled, bool force) {
             ++passes;
@@ -48,7 +48,8 @@ protected:
     QString wallpaperFolder() const { return QDir(home.dataHome()).filePath(QStringLiteral("Orvelle")); }
 
     QStringList wallpaperFiles() const {
-        return QDir(wallpaperFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(wallpaperFolder())
+            .entryList({QStringLiteral("ekran-*")}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     QString preparedFile(const QString& screen) const {
@@ -73,6 +74,7 @@ protected:
     FakeScreenSource screens{{makeScreen(QStringLiteral("DP-1"), 1440, 900, 2),
                               makeScreen(QStringLiteral("HDMI-1"), 1920, 1080, 1, 1440)}};
     FakeDesktopPictures desktop;
+    DesktopPictures* desktopInUse = &desktop; // a test may run the cycle on a real desktop's backend
     FakeSystemEvents systemEvents;
     FakeRenderer renderer;
     QStringList languages{QStringLiteral("en-US")};

@@ -185,13 +185,34 @@ TEST_F(SettingsChanges, MenuBarTextOnlyRebuildsTheMenu) {
     EXPECT_EQ(renderer.requests.size(), 2);
 }
 
-TEST_F(SettingsChanges, AFailedWriteKeepsTheChangeForThisRunAndIsLogged) {
+// A change that cannot be written holds for this run; the menu says that it will not be kept, whoever
+// wrote it, until a write succeeds again.
+TEST_F(SettingsChanges, AFailedWriteKeepsTheChangeForThisRunAndSaysSo) {
     launchSettled();
+    EXPECT_EQ(app->settingsErrorText(), std::nullopt);
     store.failWrites = true;
     app->choosePalette(QStringLiteral("sand"));
     EXPECT_EQ(app->settings().palette, "sand");
     EXPECT_EQ(renderer.requests.back().palette, "sand");
     EXPECT_TRUE(log.lines.contains("Pallimar: settings not saved: write refused by the test"));
+    EXPECT_EQ(app->settingsErrorText(),
+              QStringLiteral("Changes last only until the app quits, because the settings file cannot be "
+                             "written. write refused by the test"));
+
+    scheduler.runDue();
+    store.failWrites = false;
+    int builds = menuBuilds;
+    ASSERT_TRUE(store.setBoolean(QStringLiteral("loginAsked"), true)); // the login question, say
+    EXPECT_EQ(app->settingsErrorText(), std::nullopt);
+    scheduler.runDue();
+    EXPECT_EQ(menuBuilds, builds + 1);
+
+    store.failWrites = true;
+    builds = menuBuilds;
+    EXPECT_FALSE(store.setBoolean(QStringLiteral("loginAsked"), false));
+    EXPECT_NE(app->settingsErrorText(), std::nullopt);
+    scheduler.runDue();
+    EXPECT_EQ(menuBuilds, builds + 1);
 }
 
 } // namespace

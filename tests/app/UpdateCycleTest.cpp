@@ -75,7 +75,8 @@ TEST_F(UpdateCycle, StartUpRunsItsStepsInOrder) {
     EXPECT_EQ(renderer.requests.size(), 2);
 }
 
-// Display events come in bursts: one re-application after the last, setting what a screen lost.
+// Display events come in bursts: one re-application after the last, setting what a screen lost (a
+// desktop that reset its background, say).
 TEST_F(UpdateCycle, DisplayEventsAreCoalescedAndReapplyWithoutRendering) {
     struct Case {
         const char* what;
@@ -91,7 +92,7 @@ TEST_F(UpdateCycle, DisplayEventsAreCoalescedAndReapplyWithoutRendering) {
         SCOPED_TRACE(c.what);
         launchSettled();
         scheduler.advance(5s); // clear of any heartbeat: t = 10 s
-        desktop.shown["DP-1"] = QStringLiteral("/elsewhere/holiday.jpg");
+        desktop.shown.remove("DP-1");
         const qsizetype sets = desktop.sets.size();
         for (int i = 0; i < 3; ++i) {
             c.burst(systemEvents);
@@ -302,7 +303,7 @@ TEST_F(UpdateCycle, CleanupWaitsUntilEveryScreenShowsItsFile) {
     QFile stale(QDir(wallpaperFolder()).filePath(QStringLiteral("ekran-DP-1-old.png")));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
-    desktop.shown["HDMI-1"] = QStringLiteral("/elsewhere/chosen.png");
+    desktop.shown.remove("HDMI-1");
     scheduler.advance(2s);
     EXPECT_TRUE(stale.exists());
     // ...and asked for the prepared picture again a second later; the next cleanup removes the file.
@@ -342,6 +343,105 @@ TEST_F(UpdateCycle, ARefusingDesktopKeepsTodaysFilesAndWhatItStillShows) {
     EXPECT_TRUE(QFile::exists(stillShown));
     EXPECT_TRUE(QFile::exists(preparedFile("DP-1")));
     EXPECT_TRUE(QFile::exists(preparedFile("HDMI-1")));
+}
+
+// A desktop that can say neither what it shows nor take a picture, as while Plasma restarts: the
+// files we gave it are what it may still show. They survive a restart of ours and every new day, and
+// the folder still stays small.
+TEST_F(UpdateCycle, AnUnknownPictureKeepsWhatTheDesktopWasGivenAcrossARestartAndNewDays) {
+    launchSettled();
+    const QStringList given = desktop.shown.values();
+    desktop.answers = false;
+    desktop.failAll = true;
+    app.reset();
+    launch();
+    for (int day = 1; day <= 30; ++day) {
+        scheduler.advance(24h);
+        ASSERT_NE(app->errorText(), std::nullopt);
+        ASSERT_EQ(renderer.requests.back().date.date(), QDate(2026, 12, 16).addDays(day));
+        for (const QString& file : given)
+            ASSERT_TRUE(QFile::exists(file)) << day;
+        ASSERT_EQ(wallpaperFiles().size(), 4) << day; // and today's two
+    }
+
+    // The desktop is back: today's pictures, and the old ones go.
+    desktop.answers = true;
+    desktop.failAll = false;
+    scheduler.advance(App::retryAfter + App::heartbeat + App::cleanupAfter);
+    EXPECT_EQ(app->errorText(), std::nullopt);
+    EXPECT_EQ(wallpaperFiles(), (QStringList{QFileInfo(preparedFile("DP-1")).fileName(),
+                                             QFileInfo(preparedFile("HDMI-1")).fileName()}));
+}
+
+// Wallpapers nobody recorded (from an earlier version, or beside a record that cannot be read) may be
+// on screen: while the desktop cannot say what it shows, none of them goes.
+TEST_F(UpdateCycle, WithoutAReadableRecordAnUnknownPictureKeepsEveryWallpaper) {
+    for (const QByteArray& record : {QByteArray(), QByteArray("{\"screens\": [")}) {
+        SCOPED_TRACE(record.toStdString());
+        ASSERT_TRUE(QDir(wallpaperFolder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(wallpaperFolder()));
+        QFile old(QDir(wallpaperFolder()).filePath(QStringLiteral("ekran-DP-1-old.png")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("png");
+        old.close();
+        if (!record.isEmpty()) {
+            QFile file(QDir(wallpaperFolder()).filePath(QStringLiteral("desktop-pictures.json")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(record);
+        }
+        desktop = {};
+        desktop.answers = false;
+        desktop.failAll = true;
+        launch();
+        scheduler.advance(2 * 24h);
+        EXPECT_NE(app->errorText(), std::nullopt);
+        EXPECT_TRUE(old.exists());
+        app.reset();
+    }
+}
+
+// A picture the user puts on a screen after ours was shown stays: display events, a new day and a
+// restart leave it alone, the menu says so, and ours comes back only when asked for.
+TEST_F(UpdateCycle, APictureTheUserChoseStaysUntilOursIsAskedBack) {
+    // Before ours was ever shown, the desktop's own picture is what we came to replace.
+    desktop.shown["HDMI-1"] = QStringLiteral("/usr/share/backgrounds/default.png");
+    launchSettled();
+    ASSERT_EQ(desktop.shown.value("HDMI-1"), preparedFile("HDMI-1"));
+
+    const QString holiday = QDir(home.path()).filePath(QStringLiteral("holiday.jpg"));
+    desktop.shown["HDMI-1"] = holiday;
+    const qsizetype sets = desktop.sets.size();
+    const int builds = menuBuilds;
+    emit systemEvents.spaceChanged();
+    scheduler.advance(1s);
+    EXPECT_EQ(app->wallpapers().leftToUser(), QStringList{"HDMI-1"});
+    EXPECT_EQ(menuBuilds, builds + 1);
+    emit systemEvents.wake();
+    scheduler.advance(3s);
+    emit systemEvents.screenChanged();
+    scheduler.advance(3s);
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), holiday);
+    EXPECT_EQ(desktop.sets.size(), sets);
+    EXPECT_EQ(menuBuilds, builds + 1);
+
+    // A new day changes the other screen only; the cleanup does not wait on the user's screen.
+    scheduler.advance(24h);
+    EXPECT_EQ(desktop.shown.value("DP-1"), preparedFile("DP-1"));
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), holiday);
+    EXPECT_EQ(wallpaperFiles().size(), 2);
+
+    // The next start remembers.
+    app.reset();
+    launchSettled();
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), holiday);
+    EXPECT_EQ(app->wallpapers().leftToUser(), QStringList{"HDMI-1"});
+
+    app->showOurWallpaperAgain();
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), preparedFile("HDMI-1"));
+    EXPECT_TRUE(app->wallpapers().leftToUser().isEmpty());
+    emit systemEvents.spaceChanged();
+    scheduler.advance(5s);
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), preparedFile("HDMI-1"));
 }
 
 TEST_F(UpdateCycle, LanguageFollowsTheSystemOnlyInSystemMode) {

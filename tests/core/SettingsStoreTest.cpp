@@ -205,8 +205,35 @@ TEST_F(SettingsStoreTest, TheFolderAndTheFileAreTheUsersAlone) {
     const QByteArray stored = readAll(path);
     const Status written = JsonSettingsStore::open(path)->setText("palette", "ocean");
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().description, QStringLiteral("Existing file %1 is not writable").arg(path));
+    EXPECT_EQ(written.error().description, QStringLiteral("Plik ustawień %1 jest tylko do odczytu."));
+    EXPECT_EQ(written.error().details, QStringList{path});
     EXPECT_EQ(readAll(path), stored);
     EXPECT_EQ(entryOf(path).st_mode & 07777, 0400u);
     ::umask(previous);
+}
+
+// Every change of a run with a read-only file is lost at the next start unless someone says so: the
+// store reports the failure, and each change of it, until a write succeeds, which then keeps them all.
+TEST_F(SettingsStoreTest, AFailedWriteIsReportedUntilAWriteSucceeds) {
+    const auto store = JsonSettingsStore::open(path);
+    int told = 0;
+    store->onWriteErrorChanged = [&] { ++told; };
+    ASSERT_TRUE(store->setText("palette", "ocean"));
+    EXPECT_EQ(store->writeError(), std::nullopt);
+
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(name.constData(), 0400), 0);
+    EXPECT_FALSE(store->setText("palette", "forest"));
+    EXPECT_FALSE(store->setText("appearance", "dark"));
+    ASSERT_NE(store->writeError(), std::nullopt);
+    EXPECT_EQ(store->writeError()->details, QStringList{path});
+    EXPECT_EQ(told, 1);
+
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    ASSERT_TRUE(store->setBoolean("grainEnabled", false));
+    EXPECT_EQ(store->writeError(), std::nullopt);
+    EXPECT_EQ(told, 2);
+    const auto reopened = JsonSettingsStore::open(path);
+    EXPECT_EQ(reopened->text("palette"), "forest");
+    EXPECT_EQ(reopened->text("appearance"), "dark");
 }

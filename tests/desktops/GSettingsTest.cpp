@@ -1,7 +1,13 @@
 #include "DesktopPicturesContract.h"
 #include "DesktopTesting.h"
+#include "support/FakeClock.h"
+#include "support/FakeRenderer.h"
+#include "support/FakeScheduler.h"
 #include "support/FakeScreenSource.h"
+#include "support/FakeSystemEvents.h"
+#include "support/MemorySettingsStore.h"
 
+#include "app/App.h"
 #include "app/linux/GSettingsDesktopPictures.h"
 
 #include <QDir>
@@ -124,7 +130,7 @@ TEST_F(GSettingsTest, TwoScreensShareOneSpannedCompositeOfTheirOwnPictures) {
     }
 }
 
-// Anything reset behind our back makes it someone else's picture, so the next pass sets it again.
+// Anything reset behind our back leaves our picture not shown as set, so the next pass sets it again.
 TEST_F(GSettingsTest, APictureChangedInAnyKeyIsNoLongerOurs) {
     const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
     const Screen b = fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280);
@@ -148,7 +154,8 @@ TEST_F(GSettingsTest, APictureChangedInAnyKeyIsNoLongerOurs) {
                 ASSERT_TRUE(desktop.setPicture(screen, screen == a ? fileA : fileB));
             ASSERT_EQ(desktop.picture(a), fileA);
             setGsettings(gnome, reset.key, reset.value);
-            EXPECT_NE(desktop.picture(a), fileA);
+            // Still our file: shown another way, to be set again, and never deleted meanwhile.
+            EXPECT_EQ(desktop.shownPicture(a), ShownPicture::of(fileA, false));
             ASSERT_TRUE(desktop.setPicture(a, fileA)); // what the next pass does
             EXPECT_EQ(desktop.picture(a), fileA);
         }
@@ -166,6 +173,52 @@ TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {
     ASSERT_TRUE(desktop.setPicture(a, file));
     EXPECT_EQ(shownFile(flavours[0]), file);
     EXPECT_TRUE(QDir(composites).entryList(QDir::Files).isEmpty());
+}
+
+// The whole update cycle on real GSettings: our picture shown another way is put right at the next
+// display event, while a picture the user set in the desktop's settings stays through display events
+// until ours is asked back.
+TEST_F(GSettingsTest, TheUpdateCycleRepairsOursAndKeepsTheUsersOwn) {
+    const char* gnome = "org.gnome.desktop.background";
+    screens.list = {fakes::makeScreen(QStringLiteral("DP-1"), 1600, 1000)};
+    const QString folder = session.filePath(QStringLiteral("cycle/Orvelle"));
+    GSettingsDesktopPictures desktop(Flavour::Gnome, screens,
+                                     QDir(folder).filePath(QStringLiteral("spanned")));
+    fakes::FakeClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc())};
+    fakes::FakeScheduler scheduler{clock};
+    fakes::MemorySettingsStore store;
+    fakes::FakeSystemEvents systemEvents;
+    fakes::FakeRenderer renderer;
+    App app(AppParts{store, clock, scheduler, screens, desktop, systemEvents, renderer, folder,
+                     session.filePath(QStringLiteral("cycle")),
+                     [] { return QStringList{QStringLiteral("en")}; }});
+    app.launch();
+    scheduler.advance(5s);
+    ASSERT_EQ(app.errorText(), std::nullopt);
+    const QString ours = app.wallpapers().preparedByScreen().value(QStringLiteral("DP-1"));
+    ASSERT_EQ(shownFile(flavours[0]), ours);
+
+    setGsettings(gnome, "picture-options", QStringLiteral("'centered'"));
+    emit systemEvents.spaceChanged();
+    scheduler.advance(1s);
+    EXPECT_EQ(gsettings(gnome, "picture-options"), QStringLiteral("'zoom'"));
+
+    // As the desktop's settings set a picture: both keys.
+    const QString foreign = quoted(QStringLiteral("file:///usr/share/backgrounds/foreign.png"));
+    setGsettings(gnome, "picture-uri", foreign);
+    setGsettings(gnome, "picture-uri-dark", foreign);
+    emit systemEvents.spaceChanged();
+    scheduler.advance(1s);
+    emit systemEvents.wake();
+    scheduler.advance(3s);
+    emit systemEvents.screenChanged();
+    scheduler.advance(3s);
+    EXPECT_EQ(gsettings(gnome, "picture-uri"), foreign);
+    EXPECT_EQ(app.wallpapers().leftToUser(), QStringList{QStringLiteral("DP-1")});
+
+    app.showOurWallpaperAgain();
+    EXPECT_EQ(shownFile(flavours[0]), ours);
+    EXPECT_EQ(gsettings(gnome, "picture-options"), QStringLiteral("'zoom'"));
 }
 
 using contract::DesktopPicturesBackend;

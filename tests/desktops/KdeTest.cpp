@@ -221,7 +221,8 @@ TEST(KdeWithoutPlasmaTest, FailsWithTheBusError) {
     KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
     const Screen screen = fakes::makeScreen(QStringLiteral("DP-1"), 1920, 1080, 1, 0);
     EXPECT_FALSE(desktop.setPicture(screen, QStringLiteral("/tmp/a.png")));
-    EXPECT_FALSE(desktop.picture(screen));
+    // A shell that does not answer (restarting, say) cannot tell what it shows.
+    EXPECT_EQ(desktop.shownPicture(screen), ShownPicture::unknown());
 }
 
 using contract::DesktopPicturesBackend;

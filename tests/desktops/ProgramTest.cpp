@@ -32,7 +32,7 @@ const QString foreign = QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.
     return fakes::shows(grabRootWindow(), QRect(0, 0, 1600, 1000), file);
 }
 
-TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
+TEST(ProgramTest, KeepsItsWallpaperOnScreenAndLeavesTheUsersOwn) {
     QDBusConnection logind =
         QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
@@ -44,14 +44,14 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
     EXPECT_EQ(xfconf(QStringLiteral("/backdrop/screen0/monitorscreen/workspace1/last-image")), own);
     EXPECT_TRUE(waitUntil([&] { return bool(screenShows(own)); })) << screenShows(own).message();
 
-    // Someone sets another picture; the next workspace switch brings the program's own back.
-    setXfconf(workspace0, foreign);
+    // The desktop loses the picture; the next workspace switch brings the program's own back.
+    setXfconf(workspace0, QString());
     switchWorkspace(1);
     switchWorkspace(0);
     EXPECT_TRUE(waitUntil([&] { return program.wallpaper() == own; }, 30s));
 
     // Again, and this time the machine wakes from sleep.
-    setXfconf(workspace0, foreign);
+    setXfconf(workspace0, QString());
     prepareForSleep(logind, true);
     prepareForSleep(logind, false);
     QElapsedTimer sinceWake;
@@ -60,6 +60,15 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreen) {
     // The program waits for the displays to settle after a wake before it looks.
     EXPECT_GE(sinceWake.elapsed(), 1500);
     EXPECT_TRUE(waitUntil([&] { return bool(screenShows(own)); })) << screenShows(own).message();
+
+    // A picture the user sets in the desktop's settings stays through a workspace switch and a wake.
+    setXfconf(workspace0, foreign);
+    switchWorkspace(1);
+    switchWorkspace(0);
+    prepareForSleep(logind, true);
+    prepareForSleep(logind, false);
+    EXPECT_FALSE(waitUntil([&] { return xfconf(workspace0) != foreign; }, 6s))
+        << xfconf(workspace0).toStdString();
     EXPECT_TRUE(program.running());
 }
 

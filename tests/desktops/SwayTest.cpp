@@ -55,7 +55,8 @@ protected:
 
 TEST_F(SwayTest, SetsTheOutputBackgroundAndRemembersIt) {
     const QString file = QStringLiteral("/home/u/.local/share/Orvelle/ekran-HDMI-A-1-0f.png");
-    EXPECT_FALSE(desktop.picture(screen));
+    // sway cannot be asked: before a set of ours, what it shows is not known.
+    EXPECT_EQ(desktop.shownPicture(screen), ShownPicture::unknown());
     ASSERT_TRUE(desktop.setPicture(screen, file));
     EXPECT_EQ(arguments(), (QStringList{QStringLiteral("output"), QStringLiteral("\"HDMI-A-1\""),
                                         QStringLiteral("bg"), u'"' + file + u'"', QStringLiteral("fill")}));

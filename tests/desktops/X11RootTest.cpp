@@ -81,7 +81,9 @@ TEST(X11RootTest, EachMonitorShowsItsPictureAtItsPlace) {
                            {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("_XROOTPMAP_ID"),
                             QStringLiteral("32x"), QStringLiteral("-set"), QStringLiteral("_XROOTPMAP_ID"),
                             QStringLiteral("0x1234")}));
-    EXPECT_FALSE(desktop.picture(left));
+    EXPECT_EQ(desktop.shownPicture(left), ShownPicture::other());
+    // X keeps no file names: a new run of ours cannot tell what the root window shows.
+    EXPECT_EQ(X11RootDesktopPictures(screens).shownPicture(left), ShownPicture::unknown());
 }
 
 using contract::DesktopPicturesBackend;

@@ -152,6 +152,17 @@ TEST_F(XfceTest, WorkspaceSwitchIsReported) {
     EXPECT_TRUE(waitUntil([&] { return spaces.count() == 2; }));
 }
 
+// A monitor xfconf has no picture for shows none; when xfconf does not answer, nobody can tell.
+TEST_F(XfceTest, ReadingTellsNoPictureFromAnUnansweredQuestion) {
+    Screen unset = source.screens().value(0);
+    unset.displayNumber = QStringLiteral("DP-9");
+    EXPECT_EQ(desktop.shownPicture(unset), ShownPicture::nothing());
+    const XfceDesktopPictures unanswered{
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("nobody")),
+        source, x11Workspaces};
+    EXPECT_EQ(unanswered.shownPicture(source.screens().value(0)), ShownPicture::unknown());
+}
+
 TEST_F(XfceTest, AMonitorWithoutOutputNameIsRefused) {
     Screen unnamed = source.screens().value(0);
     unnamed.displayNumber.reset();

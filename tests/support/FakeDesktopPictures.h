@@ -9,7 +9,8 @@
 namespace pallimar::fakes {
 
 // Desktop pictures kept in memory, per screen identifier. Records every set; can be told to refuse
-// sets (all, or those of some screens) and to show another picture, as a user would choose one.
+// sets (all, or those of some screens), to show another picture, as a user would choose one, and to
+// give no answer about what it shows, as a desktop that is restarting.
 class FakeDesktopPictures final : public DesktopPictures {
 public:
     struct Set {
@@ -17,10 +18,12 @@ public:
         QString file;
     };
 
-    std::optional<QString> picture(const Screen& screen) const override {
+    ShownPicture shownPicture(const Screen& screen) const override {
         ++reads;
+        if (!answers)
+            return ShownPicture::unknown();
         const auto it = shown.constFind(screenID(screen));
-        return it == shown.cend() ? std::nullopt : std::optional(*it);
+        return it == shown.cend() ? ShownPicture::nothing() : ShownPicture::of(*it);
     }
 
     Status setPicture(const Screen& screen, const QString& file) override {
@@ -39,6 +42,7 @@ public:
     QList<Set> sets;
     QSet<QString> failing;
     bool failAll = false;
+    bool answers = true;
     mutable int reads = 0;
 };
 

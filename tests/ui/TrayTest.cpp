@@ -54,6 +54,9 @@ protected:
         tray->dialogs.details = [this](const std::optional<QString>& text, const QString& language) {
             detailsShown.append(text.value_or(QStringLiteral("-")) + u'|' + language);
         };
+        tray->dialogs.settingsDetails = [this](const QString& text, const QString& language) {
+            settingsDetailsShown.append(text + u'|' + language);
+        };
         tray->dialogs.askLaunchAtLogin = [this](const QString&) {
             ++questions;
             return answerYes;
@@ -123,7 +126,7 @@ protected:
     bool statusNotifierHost = true, xembedTray = false;
     int trayLooks = 0;
     QPointer<TrayPresence> presence;
-    QStringList editorOpenedWith, detailsShown, moveAlerts, raised;
+    QStringList editorOpenedWith, detailsShown, settingsDetailsShown, moveAlerts, raised;
     int questions = 0, quits = 0;
     bool answerYes = false, temporary = false;
 };
@@ -195,6 +198,57 @@ TEST_F(TrayTest, MenuTellsHowTheDesktopShowsThePictures) {
     choose(QStringLiteral("Deutsch"));
     EXPECT_EQ(shown->text(),
               QStringLiteral("Die anderen Monitore zeigen denselben Hintergrund wie der Hauptmonitor."));
+}
+
+// Settings that cannot be written have an error entry of their own, in the menu and in the window,
+// while no write succeeds.
+TEST_F(TrayTest, SettingsThatCannotBeSavedShowAnErrorEntry) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    tray->showWindow();
+    const QString entry = QStringLiteral("Error — settings will not be kept");
+    store.failWrites = true;
+    choose(QStringLiteral("Grain"));
+    EXPECT_EQ(titles(tray->currentMenu()).at(1), entry);
+    ASSERT_TRUE(app->settingsErrorText());
+    choose(entry);
+    EXPECT_EQ(settingsDetailsShown, QStringList{*app->settingsErrorText() + QStringLiteral("|en")});
+    auto* button = control<QPushButton>(TrayEntry::Id::settingsError);
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_EQ(button->text(), entry);
+    EXPECT_EQ(tray->window()->detail(TrayEntry::Id::settingsError)->text(), *app->settingsErrorText());
+
+    store.failWrites = false;
+    choose(QStringLiteral("Grain"));
+    EXPECT_EQ(action(entry), nullptr);
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_TRUE(tray->window()->detail(TrayEntry::Id::settingsError)->isHidden());
+}
+
+// A screen that keeps a picture the user put there is named, with the way back to ours.
+TEST_F(TrayTest, AScreenKeepingTheUsersPictureIsToldWithAWayBack) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    launchTray();
+    tray->showWindow();
+    const QString note = QStringLiteral("A wallpaper you chose is on screen. Pallimar leaves it as it is.");
+    const QString back = QStringLiteral("Show Pallimar’s wallpaper again");
+    desktop.shown["HDMI-1"] = QStringLiteral("/home/user/holiday.jpg");
+    emit systemEvents.spaceChanged();
+    scheduler.advance(1s);
+    EXPECT_EQ(titles(tray->currentMenu()).mid(1, 2), (QStringList{note, back}));
+    ASSERT_NE(action(note), nullptr);
+    EXPECT_FALSE(action(note)->isEnabled());
+    auto* shown = qobject_cast<QLabel*>(tray->window()->control(TrayEntry::Id::usersWallpaper));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isHidden());
+    EXPECT_EQ(shown->text(), note);
+    EXPECT_FALSE(tray->window()->control(TrayEntry::Id::showOurWallpaper)->isHidden());
+
+    choose(back);
+    EXPECT_EQ(desktop.shown.value("HDMI-1"), preparedFile("HDMI-1"));
+    EXPECT_EQ(action(note), nullptr);
+    EXPECT_TRUE(shown->isHidden());
+    EXPECT_TRUE(tray->window()->control(TrayEntry::Id::showOurWallpaper)->isHidden());
 }
 
 TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {

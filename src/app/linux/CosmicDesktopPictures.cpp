@@ -135,19 +135,26 @@ QString CosmicDesktopPictures::defaultFolder() {
            QStringLiteral("/cosmic/com.system76.CosmicBackground/v1");
 }
 
-std::optional<QString> CosmicDesktopPictures::picture(const Screen& screen) const {
+ShownPicture CosmicDesktopPictures::shownPicture(const Screen& screen) const {
     if (!screen.displayNumber)
-        return std::nullopt;
+        return ShownPicture::unknown();
     const QDir folder(configFolder_);
-    if (readFile(folder.filePath(QStringLiteral("same-on-all"))).value_or(QString()).trimmed() !=
-        QLatin1String("false"))
-        return std::nullopt;
+    const QString sameOnAll =
+        readFile(folder.filePath(QStringLiteral("same-on-all"))).value_or(QString()).trimmed();
+    // One background on every output is the user's choice; anything else, we cannot read.
+    if (sameOnAll != QLatin1String("false"))
+        return sameOnAll == QLatin1String("true") ? ShownPicture::other() : ShownPicture::unknown();
     const auto listed =
         parseCosmicStringList(readFile(folder.filePath(QStringLiteral("backgrounds"))).value_or(QString()));
-    if (!listed || !listed->contains(*screen.displayNumber))
-        return std::nullopt;
+    if (!listed)
+        return ShownPicture::unknown();
+    if (!listed->contains(*screen.displayNumber))
+        return ShownPicture::other(); // the output shows the background of all outputs
     const auto entry = readFile(folder.filePath(QStringLiteral("output.") + *screen.displayNumber));
-    return entry ? cosmicEntryPath(*entry) : std::nullopt;
+    if (!entry)
+        return ShownPicture::unknown();
+    const auto path = cosmicEntryPath(*entry);
+    return path ? ShownPicture::of(*path) : ShownPicture::other(); // a colour or a gradient
 }
 
 Status CosmicDesktopPictures::setPicture(const Screen& screen, const QString& file) {

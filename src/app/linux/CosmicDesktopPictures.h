@@ -15,7 +15,7 @@ public:
     // `configFolder` is the v1 folder above.
     explicit CosmicDesktopPictures(QString configFolder);
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
     static QString defaultFolder();

@@ -39,15 +39,15 @@ Result<QString> DeepinDesktopPictures::call(const QString& method, const QVarian
     return std::unexpected(platformError(QStringLiteral("Usługa wyglądu pulpitu Deepin nie działa.")));
 }
 
-std::optional<QString> DeepinDesktopPictures::picture(const Screen& screen) const {
+ShownPicture DeepinDesktopPictures::shownPicture(const Screen& screen) const {
     if (!screen.displayNumber)
-        return std::nullopt;
+        return ShownPicture::unknown();
     const auto shown =
         call(QStringLiteral("GetCurrentWorkspaceBackgroundForMonitor"), {*screen.displayNumber});
     if (!shown || shown->isEmpty())
-        return std::nullopt;
+        return ShownPicture::unknown();
     const QUrl url(*shown);
-    return url.isLocalFile() ? url.toLocalFile() : *shown;
+    return ShownPicture::of(url.isLocalFile() ? url.toLocalFile() : *shown);
 }
 
 Status DeepinDesktopPictures::setPicture(const Screen& screen, const QString& file) {

@@ -13,7 +13,7 @@ class DeepinDesktopPictures final : public DesktopPictures {
 public:
     explicit DeepinDesktopPictures(const QDBusConnection& sessionBus);
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:

@@ -80,20 +80,20 @@ GSettingsDesktopPictures::GSettingsDesktopPictures(Flavour flavour, const Screen
     : SpanningDesktopPictures(screens, std::move(compositeFolder))
     , flavour_(flavour) {}
 
-std::optional<QString> GSettingsDesktopPictures::shownFile(std::optional<Fit> fit) const {
+ShownPicture GSettingsDesktopPictures::shownFile(std::optional<Fit> fit) const {
     const Keys keys = keysOf(flavour_);
     bool hasDark = false;
     const SettingsPointer settings = openSettings(keys.schema, &hasDark, keys.dark);
     if (!settings)
-        return std::nullopt;
+        return ShownPicture::unknown();
     const QString picture = readString(settings.get(), keys.picture);
     if (picture.isEmpty())
-        return std::nullopt;
-    // Reset behind our back, either key or the options make it someone else's picture.
-    if (fit && ((hasDark && readString(settings.get(), keys.dark) != picture) ||
-                readString(settings.get(), "picture-options") != QLatin1String(optionsOf(*fit))))
-        return std::nullopt;
-    return fromSetting(keys, picture);
+        return ShownPicture::nothing();
+    // Reset behind our back, the dark key or the options leave the picture shown another way.
+    const bool asSet =
+        !fit || ((!hasDark || readString(settings.get(), keys.dark) == picture) &&
+                 readString(settings.get(), "picture-options") == QLatin1String(optionsOf(*fit)));
+    return ShownPicture::of(fromSetting(keys, picture), asSet);
 }
 
 Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
@@ -114,7 +114,7 @@ Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
             platformError(QStringLiteral("Ustawienie tapety pulpitu jest zablokowane (%1)."),
                           {QString::fromLatin1(keys.schema)}));
     // Without a session bus the write is dropped silently; only reading it back tells.
-    if (shownFile(fit) != file)
+    if (shownFile(fit) != ShownPicture::of(file))
         return std::unexpected(desktopErrors::notKept(QStringLiteral("GSettings")));
     return {};
 }

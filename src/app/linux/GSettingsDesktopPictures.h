@@ -18,7 +18,7 @@ public:
     GSettingsDesktopPictures(Flavour flavour, const ScreenSource& screens, QString compositeFolder);
 
 private:
-    std::optional<QString> shownFile(std::optional<Fit> fit) const override;
+    ShownPicture shownFile(std::optional<Fit> fit) const override;
     Status show(const QString& file, Fit fit) override;
 
     Flavour flavour_;

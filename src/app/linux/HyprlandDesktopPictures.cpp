@@ -25,10 +25,12 @@ HyprlandDesktopPictures::HyprlandDesktopPictures(std::unique_ptr<SwaybgDesktopPi
     : swaybg_(std::move(swaybg))
     , hyprctl_(std::move(hyprctl)) {}
 
-std::optional<QString> HyprlandDesktopPictures::picture(const Screen& screen) const {
+ShownPicture HyprlandDesktopPictures::shownPicture(const Screen& screen) const {
     if (screen.displayNumber && set_.contains(*screen.displayNumber))
-        return set_.value(*screen.displayNumber);
-    return swaybg_->picture(screen);
+        return ShownPicture::of(set_.value(*screen.displayNumber));
+    // Our own swaybg tells what it draws; hyprpaper is not asked what it showed before this run.
+    const ShownPicture drawn = swaybg_->shownPicture(screen);
+    return drawn.kind == ShownPicture::Kind::file ? drawn : ShownPicture::unknown();
 }
 
 std::optional<QString> HyprlandDesktopPictures::ask(const QStringList& request) const {

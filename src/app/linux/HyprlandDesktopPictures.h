@@ -16,7 +16,7 @@ public:
     HyprlandDesktopPictures(std::unique_ptr<SwaybgDesktopPictures> swaybg,
                             QString hyprctl = QStringLiteral("hyprctl"));
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:

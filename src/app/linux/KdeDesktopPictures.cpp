@@ -108,20 +108,22 @@ Result<QList<uint>> KdeDesktopPictures::screenNumbers(const Screen& screen) cons
     return numbers;
 }
 
-std::optional<QString> KdeDesktopPictures::picture(const Screen& screen) const {
+ShownPicture KdeDesktopPictures::shownPicture(const Screen& screen) const {
     if (hasWallpaperMethods()) {
         const auto numbers = screenNumbers(screen);
         if (!numbers || numbers->isEmpty())
-            return std::nullopt;
+            return ShownPicture::unknown();
         const auto reply = callShell(QStringLiteral("wallpaper"), {numbers->first()});
         if (!reply)
-            return std::nullopt;
+            return ShownPicture::unknown();
         const QVariantMap parameters = qdbus_cast<QVariantMap>(reply->arguments().value(0));
+        if (parameters.value(QStringLiteral("wallpaperPlugin"), imagePlugin) != imagePlugin)
+            return ShownPicture::other();
         const QString image = parameters.value(QStringLiteral("Image")).toString();
-        if (parameters.value(QStringLiteral("wallpaperPlugin"), imagePlugin) != imagePlugin ||
-            image.isEmpty())
-            return std::nullopt;
-        return fileFromSetting(image);
+        // Without an image Plasma shows its own default, by a name it does not tell.
+        if (image.isEmpty())
+            return ShownPicture::unknown();
+        return ShownPicture::of(fileFromSetting(image));
     }
     // The containment of the activity shown, when Plasma says which one that is (containments
     // have no activity property of their own).
@@ -138,10 +140,11 @@ std::optional<QString> KdeDesktopPictures::picture(const Screen& screen) const {
                        "    break;\n"
                        "}\n"
                        "print(image);\n");
+    // Nothing printed: no desktop of that screen shows an image, or the shell has none there yet.
     const auto image = evaluate(script);
     if (!image || image->isEmpty())
-        return std::nullopt;
-    return fileFromSetting(*image);
+        return ShownPicture::unknown();
+    return ShownPicture::of(fileFromSetting(*image));
 }
 
 Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file) {

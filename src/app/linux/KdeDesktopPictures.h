@@ -14,7 +14,7 @@ class KdeDesktopPictures final : public DesktopPictures {
 public:
     explicit KdeDesktopPictures(const QDBusConnection& sessionBus);
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:

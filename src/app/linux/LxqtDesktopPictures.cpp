@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -27,17 +28,20 @@ QString LxqtDesktopPictures::sessionSettingsFile() {
         .filePath(QStringLiteral("pcmanfm-qt/") + profile + QStringLiteral("/settings.conf"));
 }
 
-std::optional<QString> LxqtDesktopPictures::shownFile(std::optional<Fit>) const {
+ShownPicture LxqtDesktopPictures::shownFile(std::optional<Fit>) const {
+    // Until the desktop first saves its settings, it shows a default we cannot name.
+    if (!QFileInfo::exists(settingsFile_))
+        return ShownPicture::unknown();
     // QSettings would wait on a FIFO for good and read a device without end: it gets a regular file only.
     constexpr qint64 largestSettings = 1 << 20;
     if (!readRegularFile(settingsFile_, largestSettings, Links::follow))
-        return std::nullopt;
+        return ShownPicture::unknown();
     // pcmanfm-qt 1.2 writes "none" as the mode whatever it shows, so only the path can be checked.
     QSettings settings(settingsFile_, QSettings::IniFormat);
     const QString wallpaper = settings.value(QStringLiteral("Desktop/Wallpaper")).toString();
     if (wallpaper.isEmpty())
-        return std::nullopt;
-    return wallpaper;
+        return ShownPicture::nothing();
+    return ShownPicture::of(wallpaper);
 }
 
 Status LxqtDesktopPictures::show(const QString& file, Fit) {
@@ -50,7 +54,7 @@ Status LxqtDesktopPictures::show(const QString& file, Fit) {
                                             QStringLiteral("--wallpaper-mode=stretch")});
         !ran)
         return std::unexpected(ran.error());
-    if (shownFile(std::nullopt) != file)
+    if (shownFile(std::nullopt) != ShownPicture::of(file))
         return std::unexpected(desktopErrors::notKept(QStringLiteral("pcmanfm-qt")));
     return {};
 }

@@ -17,7 +17,7 @@ public:
     static QString sessionSettingsFile();
 
 private:
-    std::optional<QString> shownFile(std::optional<Fit> fit) const override;
+    ShownPicture shownFile(std::optional<Fit> fit) const override;
     Status show(const QString& file, Fit fit) override;
 
     QString settingsFile_;

@@ -13,19 +13,25 @@ bool PrimaryOutputDesktopPictures::isPrimary(const Screen& screen) const {
     return screens.isEmpty() || screenID(screens.first()) == screenID(screen);
 }
 
-std::optional<QString> PrimaryOutputDesktopPictures::picture(const Screen& screen) const {
+ShownPicture PrimaryOutputDesktopPictures::shownPicture(const Screen& screen) const {
     if (isPrimary(screen))
-        return primary_->picture(screen);
-    const QList<Screen> screens = screens_.screens();
-    if (screens.isEmpty() || !primary_->picture(screens.first()))
-        return std::nullopt;
-    return others_.find(screen);
+        return primary_->shownPicture(screen);
+    // Every monitor shows the primary's picture; a monitor's own file counts while that is ours.
+    const ShownPicture primary = primary_->shownPicture(screens_.screens().first());
+    if (primary.kind != ShownPicture::Kind::file || primary.file != primaryFile_)
+        return primary;
+    const auto own = others_.find(screen);
+    return own ? ShownPicture::of(*own, primary.asSet) : ShownPicture::nothing();
 }
 
 Status PrimaryOutputDesktopPictures::setPicture(const Screen& screen, const QString& file) {
-    if (isPrimary(screen))
-        return primary_->setPicture(screen, file);
-    others_.set(screen, file);
+    if (!isPrimary(screen)) {
+        others_.set(screen, file);
+        return {};
+    }
+    if (Status set = primary_->setPicture(screen, file); !set)
+        return set;
+    primaryFile_ = file;
     return {};
 }
 

@@ -29,7 +29,7 @@ public:
     using MakeBackend = std::function<std::unique_ptr<DesktopPictures>(const ScreenSource&)>;
     PrimaryOutputDesktopPictures(const ScreenSource& screens, const MakeBackend& makeBackend);
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
     std::optional<QString> menuNote() const override;
 
@@ -40,6 +40,7 @@ private:
     PrimaryScreenSource primaryScreens_;
     std::unique_ptr<DesktopPictures> primary_;
     ScreenFiles others_;
+    QString primaryFile_; // what the primary monitor was last given
 };
 
 } // namespace pallimar

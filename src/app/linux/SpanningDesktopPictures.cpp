@@ -18,15 +18,17 @@ SpanningDesktopPictures::SpanningDesktopPictures(const ScreenSource& screens, QS
     : screens_(screens)
     , compositeFolder_(std::move(compositeFolder)) {}
 
-std::optional<QString> SpanningDesktopPictures::picture(const Screen& screen) const {
-    const auto shown = shownFile(std::nullopt);
-    if (!shown)
-        return std::nullopt;
-    // A picture of ours counts only while shown the way it was set; anyone else's as it is.
-    if (!composite_.isEmpty() && *shown == composite_)
-        return shownFile(Fit::Span) ? compositeSources_.find(screen) : std::nullopt;
-    if (own_.hasFile(*shown) && !shownFile(Fit::Zoom))
-        return std::nullopt;
+ShownPicture SpanningDesktopPictures::shownPicture(const Screen& screen) const {
+    const ShownPicture shown = shownFile(std::nullopt);
+    if (shown.kind != ShownPicture::Kind::file)
+        return shown;
+    // A picture of ours counts as set only while shown the way it was set; anyone else's as it is.
+    if (!composite_.isEmpty() && shown.file == composite_) {
+        const auto source = compositeSources_.find(screen);
+        return source ? ShownPicture::of(*source, shownFile(Fit::Span).asSet) : ShownPicture::nothing();
+    }
+    if (own_.hasFile(shown.file))
+        return ShownPicture::of(shown.file, shownFile(Fit::Zoom).asSet);
     return shown;
 }
 
@@ -44,8 +46,9 @@ Status SpanningDesktopPictures::setPicture(const Screen& screen, const QString& 
     }
 
     // A screen without a picture of ours keeps showing what the desktop showed before.
-    if (const auto shown = shownFile(std::nullopt); shown && *shown != composite_)
-        background_ = *shown;
+    if (const ShownPicture shown = shownFile(std::nullopt);
+        shown.kind == ShownPicture::Kind::file && shown.file != composite_)
+        background_ = shown.file;
     ScreenFiles sources;
     for (const Screen& current : screens)
         if (const auto own = own_.find(current))

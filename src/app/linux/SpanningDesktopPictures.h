@@ -18,14 +18,15 @@ public:
         Span, // the composite across the union of the monitors
     };
 
-    std::optional<QString> picture(const Screen& screen) const final;
+    ShownPicture shownPicture(const Screen& screen) const final;
     Status setPicture(const Screen& screen, const QString& file) final;
 
 protected:
     SpanningDesktopPictures(const ScreenSource& screens, QString compositeFolder);
 
-    // The file the desktop shows, if it shows it the way `fit` sets it (any way when absent).
-    virtual std::optional<QString> shownFile(std::optional<Fit> fit) const = 0;
+    // What the desktop shows; a file counts as set only while shown the way `fit` sets it (any way
+    // when absent).
+    virtual ShownPicture shownFile(std::optional<Fit> fit) const = 0;
     virtual Status show(const QString& file, Fit fit) = 0;
 
 private:

@@ -31,10 +31,11 @@ SwayDesktopPictures::SwayDesktopPictures(QString swaymsg)
 
 SwayDesktopPictures::~SwayDesktopPictures() = default;
 
-std::optional<QString> SwayDesktopPictures::picture(const Screen& screen) const {
+ShownPicture SwayDesktopPictures::shownPicture(const Screen& screen) const {
+    // sway cannot be asked: what its config or an earlier run of ours set is not known.
     if (!screen.displayNumber || !set_.contains(*screen.displayNumber))
-        return std::nullopt;
-    return set_.value(*screen.displayNumber);
+        return ShownPicture::unknown();
+    return ShownPicture::of(set_.value(*screen.displayNumber));
 }
 
 Status SwayDesktopPictures::setPicture(const Screen& screen, const QString& file) {

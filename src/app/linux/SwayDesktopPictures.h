@@ -18,7 +18,7 @@ public:
     explicit SwayDesktopPictures(QString swaymsg = QStringLiteral("swaymsg"));
     ~SwayDesktopPictures() override;
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:

@@ -123,13 +123,13 @@ QHash<QString, QString> SwaybgDesktopPictures::shown() const {
     return child ? picturesIn(readProcFile(child->pid, "cmdline")) : QHash<QString, QString>();
 }
 
-std::optional<QString> SwaybgDesktopPictures::picture(const Screen& screen) const {
+ShownPicture SwaybgDesktopPictures::shownPicture(const Screen& screen) const {
     if (!screen.displayNumber)
-        return std::nullopt;
+        return ShownPicture::unknown();
     const QHash<QString, QString> pictures = shown();
     if (!pictures.contains(*screen.displayNumber))
-        return std::nullopt;
-    return pictures.value(*screen.displayNumber);
+        return ShownPicture::nothing();
+    return ShownPicture::of(pictures.value(*screen.displayNumber));
 }
 
 Status SwaybgDesktopPictures::setPicture(const Screen& screen, const QString& file) {

@@ -22,7 +22,7 @@ public:
     explicit SwaybgDesktopPictures(QString runtimeFolder, QString swaybg = QStringLiteral("swaybg"),
                                    std::chrono::milliseconds settle = std::chrono::milliseconds(300));
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
     // The output → file pairs our running swaybg shows; empty when none of ours runs.

@@ -8,11 +8,16 @@ namespace pallimar {
 X11RootDesktopPictures::X11RootDesktopPictures(const ScreenSource& screens)
     : screens_(screens) {}
 
-std::optional<QString> X11RootDesktopPictures::picture(const Screen& screen) const {
+ShownPicture X11RootDesktopPictures::shownPicture(const Screen& screen) const {
     const auto root = x11::RootWindow::open();
-    if (!root || !pixmap_ || root->pixmap("_XROOTPMAP_ID") != pixmap_)
-        return std::nullopt;
-    return own_.find(screen);
+    // X keeps no file names: only what this run set can be told.
+    if (!root || !pixmap_)
+        return ShownPicture::unknown();
+    // Only another background setter replaces or removes the published pixmap.
+    if (root->pixmap("_XROOTPMAP_ID") != pixmap_)
+        return ShownPicture::other();
+    const auto own = own_.find(screen);
+    return own ? ShownPicture::of(*own) : ShownPicture::nothing();
 }
 
 Status X11RootDesktopPictures::setPicture(const Screen& screen, const QString& file) {

@@ -13,7 +13,7 @@ class X11RootDesktopPictures final : public DesktopPictures {
 public:
     explicit X11RootDesktopPictures(const ScreenSource& screens);
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:

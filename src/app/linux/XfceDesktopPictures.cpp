@@ -19,6 +19,9 @@ constexpr int maxWorkspaces = 64;
 // Zoomed: scaled proportionally to cover the monitor, the overflow clipped.
 constexpr int zoomed = 5;
 
+// The error code of a read whose property or channel xfconf does not have: a fact, not a failure to ask.
+constexpr int notSet = 1;
+
 const QString monitorPrefix = QStringLiteral("/backdrop/screen0/monitor");
 
 std::optional<QString> monitorPath(const Screen& screen) {
@@ -47,8 +50,13 @@ Result<QVariant> XfceDesktopPictures::property(const QString& name, const QStrin
                                        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
     call << channel << name;
     const QDBusMessage reply = bus_.call(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::unexpected(desktopErrors::refused(QStringLiteral("xfconf"), reply.errorMessage()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        const bool missing = reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound") ||
+                             reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.ChannelNotFound");
+        AppError error = desktopErrors::refused(QStringLiteral("xfconf"), reply.errorMessage());
+        error.code = missing ? notSet : 0;
+        return std::unexpected(error);
+    }
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
@@ -116,15 +124,17 @@ int XfceDesktopPictures::workspaceCount(const QStringList& backdrop) const {
     return std::clamp(count, 1, maxWorkspaces);
 }
 
-std::optional<QString> XfceDesktopPictures::picture(const Screen& screen) const {
+ShownPicture XfceDesktopPictures::shownPicture(const Screen& screen) const {
     const auto monitor = monitorPath(screen);
     if (!monitor)
-        return std::nullopt;
+        return ShownPicture::unknown();
     const int workspace = singleWorkspace().value_or(workspaces_().current);
     const auto image = property(workspacePath(*monitor, workspace) + QStringLiteral("/last-image"));
-    if (!image || image->toString().isEmpty())
-        return std::nullopt;
-    return image->toString();
+    if (!image)
+        return image.error().code == notSet ? ShownPicture::nothing() : ShownPicture::unknown();
+    if (image->toString().isEmpty())
+        return ShownPicture::nothing();
+    return ShownPicture::of(image->toString());
 }
 
 Status XfceDesktopPictures::setPicture(const Screen& screen, const QString& file) {

@@ -26,7 +26,7 @@ public:
     XfceDesktopPictures(const QDBusConnection& sessionBus, const ScreenSource& screens,
                         std::function<Workspaces()> workspaces);
 
-    std::optional<QString> picture(const Screen& screen) const override;
+    ShownPicture shownPicture(const Screen& screen) const override;
     Status setPicture(const Screen& screen, const QString& file) override;
 
 private:
