@@ -191,6 +191,10 @@ TEST(SwaySession, SwaybgHandsOverWithoutABareFrame) {
     QThread::msleep(300);
     ASSERT_TRUE(pictures.setPicture(output, second));
     EXPECT_TRUE(waitUntil([&] { return showsQuadrants(screenshot(QStringLiteral("HEADLESS-1")), b); }));
+    // The shot being taken now may have begun before the hand-over; the one after it shows its end.
+    const auto shotCount = [&] { return QDir(dir.path()).entryList({QStringLiteral("shot-*.png")}).size(); };
+    const qsizetype shotsBefore = shotCount();
+    EXPECT_TRUE(waitUntil([&] { return shotCount() >= shotsBefore + 2; }));
     QFile(dir.filePath(QStringLiteral("stop"))).open(QIODevice::WriteOnly);
     ASSERT_TRUE(shots.waitForFinished(10000));
 

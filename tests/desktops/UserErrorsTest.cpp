@@ -6,6 +6,7 @@
 #include "support/FakeSystemEvents.h"
 #include "support/LogCapture.h"
 #include "support/MemorySettingsStore.h"
+#include "support/ShellScript.h"
 #include "support/TempHome.h"
 
 #include "app/App.h"
@@ -41,15 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString writeScript(const QString& path, const QByteArray& body) {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\n" + body);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
+using fakes::writeScript;
 
 Screen unnamedScreen() {
     return Screen{QRectF(0, 0, 1600, 1000), 1, std::nullopt, QStringLiteral("Monitor"), {}};

@@ -1,6 +1,7 @@
 #include "DesktopPicturesContract.h"
 #include "support/FakeDesktopPictures.h"
 #include "support/FakeScreenSource.h"
+#include "support/ShellScript.h"
 
 #include "app/linux/CosmicDesktopPictures.h"
 #include "app/linux/HyprlandDesktopPictures.h"
@@ -37,15 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString writeScript(const QString& path, const QByteArray& body) {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\n" + body);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
+using fakes::writeScript;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
