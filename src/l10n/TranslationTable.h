@@ -202,6 +202,10 @@ constexpr StringRow strings[] = {
     {"Na ekranie jest tapeta wybrana przez Ciebie. Pallimar jej nie zmienia.", "A wallpaper you chose is on screen. Pallimar leaves it as it is.", "Auf dem Bildschirm ist ein Hintergrund, den du gewählt hast. Pallimar ändert ihn nicht.", "Un fond d’écran que vous avez choisi est affiché. Pallimar n’y touche pas."},
     {"Pokaż znów tapetę Pallimar", "Show Pallimar’s wallpaper again", "Pallimar-Hintergrund wieder anzeigen", "Afficher de nouveau le fond d’écran Pallimar"},
     {"Plik ustawień %1 jest tylko do odczytu.", "The settings file %1 is read-only.", "Die Einstellungsdatei %1 ist schreibgeschützt.", "Le fichier de réglages %1 est en lecture seule."},
+    // A Google client file of the user's own, chosen in the Google Calendar window.
+    {"Wybierz plik klienta…", "Choose client file…", "Client-Datei wählen…", "Choisir le fichier client…"},
+    {"Wybierz plik klienta OAuth Google", "Choose a Google OAuth client file", "Google-OAuth-Client-Datei wählen", "Choisir un fichier client OAuth Google"},
+    {"Plik %1 nie jest plikiem klienta Google typu „Aplikacja komputerowa”. Nic nie zmieniono.", "%1 is not the client file of a Google desktop app. Nothing was changed.", "%1 ist keine Client-Datei einer Google-Desktop-App. Es wurde nichts geändert.", "%1 n’est pas le fichier client d’une application de bureau Google. Rien n’a été modifié."},
 };
 // clang-format on
 

@@ -4,10 +4,12 @@
 #include "app/Folders.h"
 #include "calendar/SystemClock.h"
 #include "core/BundleIdentifier.h"
+#include "core/Log.h"
 #include "core/QtScheduler.h"
 #include "core/Resources.h"
 #include "google/GoogleCalendarController.h"
 #include "google/linux/DesktopUrlOpener.h"
+#include "l10n/ErrorText.h"
 #include "ui/GoogleCalendarWindow.h"
 #include "ui/Tray.h"
 
@@ -44,7 +46,9 @@ GoogleCalendarFeature* GoogleCalendarFeature::forThisProgram(App& app, Tray& tra
         app,
         [platform, &store] {
             return GoogleCalendarController::create(
-                bundleIdentifier(), GoogleOAuthConfiguration::bundled(Resources::forExecutable()),
+                bundleIdentifier(),
+                GoogleOAuthConfiguration::find(GoogleOAuthConfiguration::userFolder(),
+                                               Resources::forExecutable()),
                 {store, platform->clock, platform->scheduler, &platform->offlineAgenda}, platform->browser);
         },
         &tray);
@@ -54,7 +58,10 @@ GoogleCalendarFeature* GoogleCalendarFeature::forThisProgram(App& app, Tray& tra
 
 void GoogleCalendarFeature::install(Tray& tray) {
     AppHooks& hooks = app_.hooks;
-    hooks.setCalendarOnChange = [this](std::function<void()> onChange) { controller().onChange = onChange; };
+    hooks.setCalendarOnChange = [this](std::function<void()> onChange) {
+        onChange_ = onChange;
+        controller().onChange = std::move(onChange);
+    };
     hooks.tickCalendar = [this](bool enabled, bool force) { controller().tick(enabled, force); };
     hooks.calendarEvents = [this] { return controller().events(); };
     hooks.restoreCalendar = [this] { controller().restore(); };
@@ -73,9 +80,31 @@ QString GoogleCalendarFeature::language() const {
 }
 
 void GoogleCalendarFeature::openWindow() {
-    if (!window_)
+    if (!window_) {
         window_ = std::make_unique<GoogleCalendarWindow>(controller(), [this] { return language(); });
+        window_->useClientFile = [this](const QString& path) { return useClientFile(path); };
+    }
     window_->present();
+}
+
+Status GoogleCalendarFeature::useClientFile(const QString& path) {
+    const Result<GoogleOAuthConfiguration> installed =
+        GoogleOAuthConfiguration::install(path, GoogleOAuthConfiguration::userFolder());
+    if (!installed) {
+        logLine(QStringLiteral("Google client file not taken: %1").arg(logText(installed.error())));
+        return std::unexpected(installed.error());
+    }
+    logLine(QStringLiteral("Google client file added to %1").arg(GoogleOAuthConfiguration::userFolder()));
+    // The controller it replaces is unconfigured: no account, no fetch, nothing pending to lose.
+    std::unique_ptr<GoogleCalendarController> fresh = makeController_();
+    fresh->onChange = onChange_;
+    if (window_)
+        window_->setController(*fresh);
+    controller_ = std::move(fresh);
+    controller_->restore();
+    if (onChange_)
+        onChange_();
+    return {};
 }
 
 void GoogleCalendarFeature::refreshWindow() {

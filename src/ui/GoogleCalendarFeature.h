@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppError.h"
 #include "google/OfflineAgenda.h"
 
 #include <QObject>
@@ -22,17 +23,19 @@ OfflineAgenda offlineAgendaBesideWallpapers();
 
 // Google Calendar in the running program: the controller, made on first use, plugged into the update
 // cycle (its change callback, the tick, today's events, the restore at start) and the tray menu (the
-// selection window, opened from the menu and refreshed with it).
+// selection window, opened from the menu and refreshed with it). A client file the user adds while
+// Google is unconfigured gets a new controller at once, made by the same factory.
 class GoogleCalendarFeature : public QObject {
     Q_OBJECT
 public:
+    // Makes the controller for the client files found now; called again after the user adds one.
     using ControllerFactory = std::function<std::unique_ptr<GoogleCalendarController>()>;
 
     GoogleCalendarFeature(App& app, ControllerFactory makeController, QObject* parent = nullptr);
     ~GoogleCalendarFeature() override;
 
-    // The program's calendar: the bundled OAuth client, the keyring and the desktop's browser; owned
-    // by `tray`, whose menu opens its window.
+    // The program's calendar: the user's or the bundled OAuth client, the keyring and the desktop's browser;
+    // owned by `tray`, whose menu opens its window.
     static GoogleCalendarFeature* forThisProgram(App& app, Tray& tray, SettingsStore& store);
 
     // Fills the app's calendar hooks and the tray's window hooks.
@@ -44,12 +47,16 @@ public:
     // Redraws the window if it was ever opened.
     void refreshWindow();
     GoogleCalendarWindow* window() const { return window_.get(); }
+    // Copies the client file at `path` into the user's configuration folder and, when it is a
+    // desktop client, replaces the unconfigured controller with one that uses it.
+    Status useClientFile(const QString& path);
 
 private:
     QString language() const;
 
     App& app_;
     ControllerFactory makeController_;
+    std::function<void()> onChange_;
     std::unique_ptr<GoogleCalendarController> controller_;
     std::unique_ptr<GoogleCalendarWindow> window_;
 };

@@ -1,9 +1,12 @@
 #include "ui/GoogleCalendarWindow.h"
 
 #include "google/GoogleCalendarController.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +26,8 @@ const QString descriptionKey = QStringLiteral(
     "Wybierz kalendarze widoczne na tapecie. Dostęp jest tylko do odczytu. Lista odświeża się co "
     "2 minuty. Tytuły wydarzeń będą widoczne na pulpicie.");
 const QString noAccountKey = QStringLiteral("Konto Google nie jest połączone.");
+const QString chooseClientFileKey = QStringLiteral("Wybierz plik klienta…");
+const QString clientFileDialogKey = QStringLiteral("Wybierz plik klienta OAuth Google");
 
 // The list's rows: 30 apart, the first 4 below the top, never fewer than a full view of them.
 constexpr int documentWidth = 468;
@@ -84,7 +89,7 @@ QStringList sortedIDs(const QSet<QString>& ids) {
 GoogleCalendarWindow::GoogleCalendarWindow(GoogleCalendarController& calendar,
                                            std::function<QString()> language, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , calendar_(calendar)
+    , calendar_(&calendar)
     , language_(std::move(language)) {
     setFixedSize(contentWidth, contentHeight);
 
@@ -99,6 +104,8 @@ GoogleCalendarWindow::GoogleCalendarWindow(GoogleCalendarController& calendar,
     description->setForegroundRole(QPalette::PlaceholderText);
     connectButton_ = button(this, frame(20, 284, 235, 32));
     cancelButton_ = button(this, frame(263, 284, 252, 32));
+    // In the cancel button's place: a sign-in is never running while Google is unconfigured.
+    clientFileButton_ = button(this, frame(263, 284, 252, 32));
     list_ = new QScrollArea(this);
     list_->setGeometry(frame(24, 72, 492, 196));
     list_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -111,16 +118,30 @@ GoogleCalendarWindow::GoogleCalendarWindow(GoogleCalendarController& calendar,
 
     connect(connectButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::connectionAction);
     connect(cancelButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::cancelAction);
+    connect(clientFileButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::chooseClientFile);
     connect(reloadButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::reload);
     connect(saveButton_, &QPushButton::clicked, this, &GoogleCalendarWindow::save);
     connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
+    pickClientFile = [this]() -> std::optional<QString> {
+        const QString path =
+            QFileDialog::getOpenFileName(this, pallimar::tr(clientFileDialogKey, language_()),
+                                         QDir::homePath(), QStringLiteral("JSON (*.json)"));
+        return path.isEmpty() ? std::nullopt : std::optional(path);
+    };
+    refresh();
+}
+
+void GoogleCalendarWindow::setController(GoogleCalendarController& calendar) {
+    calendar_ = &calendar;
+    clientFileError_.reset();
+    listSignature_.clear();
     refresh();
 }
 
 void GoogleCalendarWindow::refresh() {
     const QString language = language_();
     const auto text = [&language](const QString& key) { return pallimar::tr(key, language); };
-    const State state = calendar_.state();
+    const State state = calendar_->state();
     const bool connected = state == State::connected;
 
     setWindowTitle(text(QStringLiteral("Kalendarz Google")));
@@ -128,15 +149,20 @@ void GoogleCalendarWindow::refresh() {
     findChild<QLabel*>(QStringLiteral("description"))->setText(text(descriptionKey));
     list_->setAccessibleName(text(headingKey));
     list_->setAccessibleDescription(text(descriptionKey));
-    statusLabel_->setText(calendar_.messageKey().isEmpty() ? text(noAccountKey)
-                                                           : calendar_.message(language));
+    if (clientFileError_)
+        statusLabel_->setText(describe(*clientFileError_, language));
+    else
+        statusLabel_->setText(calendar_->messageKey().isEmpty() ? text(noAccountKey)
+                                                                : calendar_->message(language));
 
     setFittingText(connectButton_, text(connected ? QStringLiteral("Odłącz konto Google")
                                                   : QStringLiteral("Połącz z Google")));
     connectButton_->setEnabled(connected || state == State::disconnected);
     setFittingText(cancelButton_, text(QStringLiteral("Anuluj logowanie")));
     cancelButton_->setVisible(state == State::connecting);
-    const bool listUsable = connected && !calendar_.loadingCalendars();
+    setFittingText(clientFileButton_, text(chooseClientFileKey));
+    clientFileButton_->setVisible(state == State::unconfigured && useClientFile);
+    const bool listUsable = connected && !calendar_->loadingCalendars();
     setFittingText(reloadButton_, text(QStringLiteral("Odśwież listę kalendarzy")));
     reloadButton_->setEnabled(listUsable);
     setFittingText(saveButton_, text(QStringLiteral("Zapisz wybór")));
@@ -152,14 +178,14 @@ void GoogleCalendarWindow::refresh() {
 
 QString GoogleCalendarWindow::listSignature() const {
     QStringList rows;
-    for (const GoogleCalendarEntry& entry : calendar_.calendars())
+    for (const GoogleCalendarEntry& entry : calendar_->calendars())
         rows.append(entry.id + u'|' + entry.title());
-    return rows.join(u'\n') + sortedIDs(calendar_.selectedIDs()).join(u'|') + u'|' +
-           (calendar_.connected() ? QStringLiteral("true") : QStringLiteral("false"));
+    return rows.join(u'\n') + sortedIDs(calendar_->selectedIDs()).join(u'|') + u'|' +
+           (calendar_->connected() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void GoogleCalendarWindow::rebuildList() {
-    const QList<GoogleCalendarEntry>& calendars = calendar_.calendars();
+    const QList<GoogleCalendarEntry>& calendars = calendar_->calendars();
     auto* document = new QWidget;
     document->setFixedSize(
         documentWidth, std::max(minimumDocumentHeight, rowPitch * static_cast<int>(calendars.size()) + 12));
@@ -170,14 +196,15 @@ void GoogleCalendarWindow::rebuildList() {
         box->setGeometry(12, rowPitch * static_cast<int>(i) + 4, 444, rowHeight);
         setFittingText(box, entry.title());
         box->setObjectName(entry.id);
-        box->setChecked(calendar_.selectedIDs().contains(entry.id));
-        box->setEnabled(calendar_.connected());
+        box->setChecked(calendar_->selectedIDs().contains(entry.id));
+        box->setEnabled(calendar_->connected());
         boxes_.append(box);
     }
     // The scroll area deletes the document it showed before.
     list_->setWidget(document);
     // Tab goes through the window in reading order, the boxes between the two rows of buttons.
-    QWidget* previous = cancelButton_;
+    setTabOrder(cancelButton_, clientFileButton_);
+    QWidget* previous = clientFileButton_;
     for (QCheckBox* box : std::as_const(boxes_)) {
         setTabOrder(previous, box);
         previous = box;
@@ -194,22 +221,33 @@ void GoogleCalendarWindow::present() {
     // A tray program has no window in front to hand over from: ask for the window to come forward.
     raise();
     activateWindow();
-    calendar_.reloadCalendars();
+    calendar_->reloadCalendars();
 }
 
 void GoogleCalendarWindow::connectionAction() {
-    if (calendar_.connected())
-        calendar_.disconnect();
+    if (calendar_->connected())
+        calendar_->disconnect();
     else
-        calendar_.connect(language_());
+        calendar_->connect(language_());
 }
 
 void GoogleCalendarWindow::cancelAction() {
-    calendar_.cancelLogin();
+    calendar_->cancelLogin();
+}
+
+void GoogleCalendarWindow::chooseClientFile() {
+    if (calendar_->state() != State::unconfigured || !useClientFile)
+        return;
+    const std::optional<QString> path = pickClientFile();
+    if (!path)
+        return;
+    const Status used = useClientFile(*path);
+    clientFileError_ = used ? std::nullopt : std::optional(used.error());
+    refresh();
 }
 
 void GoogleCalendarWindow::reload() {
-    calendar_.reloadCalendars();
+    calendar_->reloadCalendars();
 }
 
 void GoogleCalendarWindow::save() {
@@ -217,7 +255,7 @@ void GoogleCalendarWindow::save() {
     for (const QCheckBox* box : std::as_const(boxes_))
         if (box->isChecked() && !box->objectName().isEmpty())
             chosen.insert(box->objectName());
-    calendar_.select(chosen);
+    calendar_->select(chosen);
     close();
 }
 

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pallimar;
 
@@ -18,6 +21,21 @@ const QString clientB = QStringLiteral("5678-def.apps.googleusercontent.com");
 std::optional<GoogleOAuthConfiguration> config(QString id, std::optional<QString> secret = std::nullopt) {
     return GoogleOAuthConfiguration{std::move(id), std::move(secret)};
 }
+
+void put(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+const QByteArray desktopA =
+    R"({"installed":{"client_id":"1234-abc.apps.googleusercontent.com","client_secret":"sa"}})";
+const QByteArray desktopB = R"({"client_id":"5678-def.apps.googleusercontent.com","client_secret":"sb"})";
 
 } // namespace
 
@@ -78,7 +96,7 @@ TEST(GoogleOAuthConfiguration, ADesktopConfigurationNeedsAValidIdentifierAndASec
     EXPECT_FALSE((GoogleOAuthConfiguration{"short", "s"}).hasDesktopConfiguration());
 }
 
-TEST(GoogleOAuthConfiguration, BundledPrefersAMatchingClientWithASecret) {
+TEST(GoogleOAuthConfiguration, AFolderPrefersAMatchingClientWithASecret) {
     const QByteArray a = R"({"client_id":"1234-abc.apps.googleusercontent.com"})";
     const QByteArray aWithSecret =
         R"({"client_id":"1234-abc.apps.googleusercontent.com","client_secret":"sa"})";
@@ -107,20 +125,17 @@ TEST(GoogleOAuthConfiguration, BundledPrefersAMatchingClientWithASecret) {
     };
     for (const auto& c : cases) {
         QTemporaryDir root;
-        const auto put = [&](const char* file, const std::optional<QByteArray>& content) {
-            if (!content)
-                return;
-            QFile f(QDir(root.path()).filePath(file));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(*content);
+        const auto putIf = [&](const char* file, const std::optional<QByteArray>& content) {
+            if (content)
+                put(QDir(root.path()).filePath(file), *content);
         };
-        put("GoogleClientID.json", c.clientIDFile);
-        put("GoogleOAuth.json", c.oauthFile);
-        EXPECT_EQ(GoogleOAuthConfiguration::bundled(Resources(root.path())), c.expected) << c.name;
+        putIf("GoogleClientID.json", c.clientIDFile);
+        putIf("GoogleOAuth.json", c.oauthFile);
+        EXPECT_EQ(GoogleOAuthConfiguration::inFolder(root.path()), c.expected) << c.name;
     }
 }
 
-TEST(GoogleOAuthConfiguration, OnlyAFileAtTheTopOfTheResourcesCounts) {
+TEST(GoogleOAuthConfiguration, OnlyAFileAtTheTopOfAFolderCounts) {
     QTemporaryDir root;
     QDir(root.path()).mkpath("google");
     QDir(root.path()).mkpath("GoogleOAuth.json");
@@ -128,5 +143,127 @@ TEST(GoogleOAuthConfiguration, OnlyAFileAtTheTopOfTheResourcesCounts) {
     ASSERT_TRUE(nested.open(QIODevice::WriteOnly));
     nested.write(R"({"client_id":"1234-abc.apps.googleusercontent.com"})");
     nested.close();
-    EXPECT_EQ(GoogleOAuthConfiguration::bundled(Resources(root.path())), std::nullopt);
+    EXPECT_EQ(GoogleOAuthConfiguration::inFolder(root.path()), std::nullopt);
+}
+
+TEST(GoogleOAuthConfiguration, TheUsersClientFilesWinOverTheResources) {
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray content;
+        std::optional<GoogleOAuthConfiguration> expected;
+    } cases[] = {
+        {"nothing of the user's", nullptr, {}, config(clientA, "sa")},
+        {"the user's GoogleOAuth", "GoogleOAuth.json", desktopB, config(clientB, "sb")},
+        // A folder is taken whole: the resources' client never pairs with the user's identifier.
+        {"the user's GoogleClientID alone", "GoogleClientID.json",
+         R"({"client_id":"5678-def.apps.googleusercontent.com"})", config(clientB)},
+        {"a broken file of the user's", "GoogleOAuth.json", "{", config(clientA, "sa")},
+        {"a file of the user's that is no client", "GoogleOAuth.json", R"({"client_id":"x"})",
+         config(clientA, "sa")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir user;
+        QTemporaryDir resources;
+        put(QDir(resources.path()).filePath("GoogleOAuth.json"), desktopA);
+        if (c.file)
+            put(QDir(user.path()).filePath(c.file), c.content);
+        EXPECT_EQ(GoogleOAuthConfiguration::find(user.path(), Resources(resources.path())), c.expected)
+            << c.name;
+    }
+    // The user's folder may keep the file elsewhere, behind a link; a missing folder is no error.
+    QTemporaryDir user;
+    QTemporaryDir elsewhere;
+    put(QDir(elsewhere.path()).filePath("client.json"), desktopB);
+    ASSERT_TRUE(QFile::link(QDir(elsewhere.path()).filePath("client.json"),
+                            QDir(user.path()).filePath("GoogleOAuth.json")));
+    EXPECT_EQ(GoogleOAuthConfiguration::find(user.path(), Resources(elsewhere.path() + "/none")),
+              config(clientB, "sb"));
+    EXPECT_EQ(GoogleOAuthConfiguration::find(user.path() + "/none", Resources(user.path())),
+              config(clientB, "sb"));
+}
+
+// The user's configuration folder with a client file already in it, and files to choose from.
+class ClientFileInstall : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        put(installed, desktopA);
+    }
+
+    QString source(const QString& name) const { return QDir(files.path()).filePath(name); }
+
+    QTemporaryDir files;
+    QString folder = QDir(files.path()).filePath("config/pallimar");
+    QString installed = QDir(folder).filePath("GoogleOAuth.json");
+};
+
+TEST_F(ClientFileInstall, AFileThatIsNoDesktopClientChangesNothing) {
+    put(source("huge.json"), QByteArray(100 << 10, ' ') + desktopB);
+    QDir(files.path()).mkpath("folder.json");
+    ASSERT_EQ(mkfifo(source("fifo.json").toUtf8().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(source("missing.json"), source("dangling.json")));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> content; // none: made above
+        const char* description;
+    } cases[] = {
+        {"no-secret.json", R"({"installed":{"client_id":"5678-def.apps.googleusercontent.com"}})",
+         "Plik %1 nie jest plikiem klienta"},
+        {"empty-secret.json", R"({"client_id":"5678-def.apps.googleusercontent.com","client_secret":""})",
+         "Plik %1 nie jest plikiem klienta"},
+        {"web-client.json",
+         R"({"web":{"client_id":"5678-def.apps.googleusercontent.com","client_secret":"s"}})",
+         "Plik %1 nie jest plikiem klienta"},
+        {"short-id.json", R"({"client_id":"a.apps.googleusercontent.com","client_secret":"s"})",
+         "Plik %1 nie jest plikiem klienta"},
+        {"not-json.json", "client_id=5678", "Plik %1 nie jest plikiem klienta"},
+        {"huge.json", std::nullopt, "Nie udało się odczytać pliku %1"},
+        {"folder.json", std::nullopt, "Nie udało się odczytać pliku %1"},
+        {"fifo.json", std::nullopt, "Nie udało się odczytać pliku %1"},
+        {"dangling.json", std::nullopt, "Nie udało się odczytać pliku %1"},
+        {"absent.json", std::nullopt, "Nie udało się odczytać pliku %1"},
+    };
+    for (const auto& c : cases) {
+        if (c.content)
+            put(source(c.name), *c.content);
+        const Result<GoogleOAuthConfiguration> result =
+            GoogleOAuthConfiguration::install(source(c.name), folder);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_TRUE(result.error().description.startsWith(QString::fromUtf8(c.description)))
+            << c.name << ": " << result.error().description.toStdString();
+        EXPECT_TRUE(result.error().details.value(0).endsWith(c.name)) << c.name;
+        EXPECT_EQ(contentOf(installed), desktopA) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"GoogleOAuth.json"})
+            << c.name;
+    }
+}
+
+TEST_F(ClientFileInstall, ADesktopClientIsCopiedAsAPrivateFileOfItsOwn) {
+    const Result<GoogleOAuthConfiguration> clientBInstalled = *config(clientB, "sb");
+    put(source("client_secret_5678.json"), desktopB);
+    ASSERT_TRUE(QFile::link(source("client_secret_5678.json"), source("linked.json")));
+    // A link where the copy goes is replaced; the file it led to is not the program's to write.
+    put(source("dotfiles.json"), "kept");
+    ASSERT_TRUE(QFile::remove(installed));
+    ASSERT_TRUE(QFile::link(source("dotfiles.json"), installed));
+    for (const char* chosen : {"client_secret_5678.json", "linked.json"}) {
+        EXPECT_EQ(GoogleOAuthConfiguration::install(source(chosen), folder), clientBInstalled) << chosen;
+        const QFileInfo copy(installed);
+        EXPECT_FALSE(copy.isSymLink()) << chosen;
+        EXPECT_EQ(contentOf(installed), desktopB) << chosen;
+        struct stat status {};
+        ASSERT_EQ(stat(installed.toUtf8().constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << chosen;
+        EXPECT_EQ(GoogleOAuthConfiguration::inFolder(folder), config(clientB, "sb")) << chosen;
+    }
+    EXPECT_EQ(contentOf(source("dotfiles.json")), "kept");
+    EXPECT_TRUE(QFileInfo(source("linked.json")).isSymLink()) << "the chosen file is only read";
+
+    // A folder that does not exist yet is made, private to the user.
+    const QString fresh = QDir(files.path()).filePath("new-config/pallimar");
+    EXPECT_EQ(GoogleOAuthConfiguration::install(source("linked.json"), fresh), clientBInstalled);
+    EXPECT_EQ(contentOf(QDir(fresh).filePath("GoogleOAuth.json")), desktopB);
+    EXPECT_EQ(QFileInfo(fresh).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }

@@ -287,6 +287,13 @@ TEST_F(WindowTest, TextsFitInEveryLanguageAtDesktopFontSizes) {
         for (const char* code : {"pl", "en", "de", "fr"}) {
             SCOPED_TRACE(QStringLiteral("%1 at %2 pt").arg(code).arg(points).toStdString());
             language = QString::fromLatin1(code);
+            make(State::unconfigured);
+            window->useClientFile = [](const QString&) { return Status(); };
+            window->refresh();
+            QPushButton* clientFile = window->clientFileButton();
+            EXPECT_LE(clientFile->sizeHint().width(), clientFile->width())
+                << clientFile->text().toStdString();
+            EXPECT_TRUE(clientFile->toolTip().isEmpty()) << "shown whole";
             for (const State state : {State::disconnected, State::connected}) {
                 make(state, calendars);
                 QList<QAbstractButton*> buttons{window->connectButton(), window->cancelButton(),
@@ -320,6 +327,17 @@ TEST_F(WindowTest, Screenshots) {
             EXPECT_TRUE(picture.save(QDir(folder).filePath(QString::fromLatin1(name) + ".png")));
         }
     };
+    make(State::unconfigured);
+    window->pickClientFile = [] { return QStringLiteral("/home/anna/Downloads/client_secret_web.json"); };
+    window->useClientFile = [](const QString&) -> Status {
+        return std::unexpected(platformError(
+            QStringLiteral(
+                "Plik %1 nie jest plikiem klienta Google typu „Aplikacja komputerowa”. Nic nie zmieniono."),
+            {QStringLiteral("client_secret_1234567890-abcdefghijklmnopqrstuvwxyz012345.apps."
+                            "googleusercontent.com.json")}));
+    };
+    window->chooseClientFile();
+    shoot("calendar-window-client-file-refused");
     make(State::disconnected);
     shoot("calendar-window-disconnected");
     make(State::connecting);
