@@ -31,6 +31,12 @@ App::App(AppParts parts, QObject* parent)
     , parts_(std::move(parts))
     , settings_(loadSettings(parts_.store, parts_.preferredLanguages()))
     , wallpapers_(parts_.wallpaperFolder, parts_.renderer, parts_.desktop) {
+    hooks.setCalendarOnChange = [this](std::function<void()> onChange) {
+        agenda_.setOnChange(std::move(onChange));
+    };
+    hooks.tickCalendar = [this](bool enabled, bool force) { agenda_.tick(enabled, force); };
+    hooks.calendarEvents = [this] { return agenda_.events(); };
+    hooks.restoreCalendar = [this] { agenda_.restore(); };
     // Whoever wrote (the menu, the window, the calendar), the menu says whether changes are kept.
     parts_.store.onWriteErrorChanged = [this] {
         parts_.scheduler.schedule(0ms, this, [this] { hooks.rebuildMenu(); });

@@ -7,6 +7,7 @@
 #include "app/SystemEvents.h"
 #include "app/Wallpapers.h"
 #include "calendar/AgendaEvent.h"
+#include "calendar/AgendaSource.h"
 #include "core/Clock.h"
 #include "core/Scheduler.h"
 #include "core/SettingsStore.h"
@@ -50,11 +51,12 @@ struct AppHooks {
     std::function<void()> askLaunchAtLoginOnce = [] {};
     // Someone started the program again while it runs: show its window, in front.
     std::function<void()> showWindow = [] {};
-    // The calendar controller: its change callback, its periodic tick, today's events, its restore.
-    std::function<void(std::function<void()> onChange)> setCalendarOnChange = [](auto) {};
-    std::function<void(bool enabled, bool force)> tickCalendar = [](bool, bool) {};
-    std::function<QList<AgendaEvent>()> calendarEvents = [] { return QList<AgendaEvent>{}; };
-    std::function<void()> restoreCalendar = [] {};
+    // Today's events: their change callback, the periodic tick, the events, the restore at start. The
+    // app points them at `App::agenda()`.
+    std::function<void(std::function<void()> onChange)> setCalendarOnChange;
+    std::function<void(bool enabled, bool force)> tickCalendar;
+    std::function<QList<AgendaEvent>()> calendarEvents;
+    std::function<void()> restoreCalendar;
 };
 
 // The application: owns the settings and keeps a current wallpaper on every screen — on a new day,
@@ -108,6 +110,8 @@ public:
     void showOurWallpaperAgain();
     std::optional<QString> desktopNote() const { return parts_.desktop.menuNote(); }
     const Wallpapers& wallpapers() const { return wallpapers_; }
+    // Where the fourth column's events come from; a source joins with `agenda().add`.
+    AgendaSources& agenda() { return agenda_; }
     // The render key of the current state (also what the last successful attempt used, if current).
     QString renderKey(const QDateTime& now, const QList<Screen>& screens,
                       const QList<AgendaEvent>& events) const;
@@ -131,6 +135,7 @@ private:
     AppParts parts_;
     AppSettings settings_;
     Wallpapers wallpapers_;
+    AgendaSources agenda_;
 
     QString lastKey_;
     bool needsReapply_ = true;

@@ -45,10 +45,16 @@ QByteArray agendaJson(const QList<AgendaEvent>& events) {
         appendJsonString(out, event.key);
         out += QStringLiteral(",\"title\":");
         appendJsonString(out, event.title);
-        out += QStringLiteral(",\"start\":%1,\"end\":%2,\"allDay\":%3}")
+        out += QStringLiteral(",\"start\":%1,\"end\":%2,\"allDay\":%3")
                    .arg(event.start.toMSecsSinceEpoch())
                    .arg(event.end.toMSecsSinceEpoch())
                    .arg(event.allDay ? QStringLiteral("true") : QStringLiteral("false"));
+        // Without a UID the bytes stay those of the lists saved and digested before UIDs were kept.
+        if (!event.uid.isEmpty()) {
+            out += QStringLiteral(",\"uid\":");
+            appendJsonString(out, event.uid);
+        }
+        out += u'}';
     }
     out += u']';
     return out.toUtf8();

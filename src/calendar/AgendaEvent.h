@@ -14,13 +14,14 @@ struct AgendaEvent {
     QDateTime start;
     QDateTime end;
     bool allDay = false;
+    QString uid = {}; // the iCalendar UID, empty when the source gives none: the same meeting in two sources
 
     friend bool operator==(const AgendaEvent&, const AgendaEvent&) = default;
 };
 
-// The list as a JSON array of {"key","title","start","end","allDay"} objects, keys in that order and
-// instants as integer milliseconds since the Unix epoch. Equal lists give equal bytes in every run, which
-// is what makes the encoding usable as a fingerprint.
+// The list as a JSON array of {"key","title","start","end","allDay","uid"} objects, keys in that order,
+// "uid" only when there is one, and instants as integer milliseconds since the Unix epoch. Equal lists give
+// equal bytes in every run, which is what makes the encoding usable as a fingerprint.
 QByteArray agendaJson(const QList<AgendaEvent>& events);
 
 // The first event of each key, then all-day events first, by start, title and key. Text is compared by

@@ -256,7 +256,8 @@ std::optional<AgendaEvent> GoogleEventPayload::event(const QString& calendarID,
     const QString base = iCalUID ? *iCalUID : calendarID + u':' + id.value_or(fromText);
     const QString key = base + u'|' + fromText + u'|' + googleInstantText(*to) + u'|' +
                         (allDay ? QLatin1String("true") : QLatin1String("false"));
-    return AgendaEvent{key, googleEventTitle(summary.value_or(QString())), *from, *to, allDay};
+    return AgendaEvent{
+        key, googleEventTitle(summary.value_or(QString())), *from, *to, allDay, iCalUID.value_or(QString())};
 }
 
 } // namespace pallimar

@@ -35,11 +35,16 @@ std::optional<AgendaEvent> eventFrom(const QJsonValue& value) {
     const QJsonValue start = object.value(QLatin1String("start"));
     const QJsonValue end = object.value(QLatin1String("end"));
     const QJsonValue allDay = object.value(QLatin1String("allDay"));
-    if (!key.isString() || !title.isString() || !start.isDouble() || !end.isDouble() || !allDay.isBool())
+    const QJsonValue uid = object.value(QLatin1String("uid"));
+    if (!key.isString() || !title.isString() || !start.isDouble() || !end.isDouble() || !allDay.isBool() ||
+        !(uid.isUndefined() || uid.isString()))
         return std::nullopt;
-    return AgendaEvent{key.toString(), title.toString(),
+    return AgendaEvent{key.toString(),
+                       title.toString(),
                        QDateTime::fromMSecsSinceEpoch(start.toInteger(), QTimeZone::utc()),
-                       QDateTime::fromMSecsSinceEpoch(end.toInteger(), QTimeZone::utc()), allDay.toBool()};
+                       QDateTime::fromMSecsSinceEpoch(end.toInteger(), QTimeZone::utc()),
+                       allDay.toBool(),
+                       uid.toString()};
 }
 
 // A file written by hand, or by a clock that was wrong, may hold events of any day.

@@ -57,16 +57,26 @@ GoogleCalendarFeature* GoogleCalendarFeature::forThisProgram(App& app, Tray& tra
 }
 
 void GoogleCalendarFeature::install(Tray& tray) {
-    AppHooks& hooks = app_.hooks;
-    hooks.setCalendarOnChange = [this](std::function<void()> onChange) {
-        onChange_ = onChange;
-        controller().onChange = std::move(onChange);
-    };
-    hooks.tickCalendar = [this](bool enabled, bool force) { controller().tick(enabled, force); };
-    hooks.calendarEvents = [this] { return controller().events(); };
-    hooks.restoreCalendar = [this] { controller().restore(); };
+    app_.agenda().add(*this);
     tray.showGoogleCalendar = [this] { openWindow(); };
     tray.refreshGoogleCalendar = [this] { refreshWindow(); };
+}
+
+void GoogleCalendarFeature::setOnChange(std::function<void()> onChange) {
+    onChange_ = onChange;
+    controller().onChange = std::move(onChange);
+}
+
+void GoogleCalendarFeature::restore() {
+    controller().restore();
+}
+
+void GoogleCalendarFeature::tick(bool enabled, bool force) {
+    controller().tick(enabled, force);
+}
+
+QList<AgendaEvent> GoogleCalendarFeature::events() const {
+    return controller_ ? controller_->events() : QList<AgendaEvent>{};
 }
 
 GoogleCalendarController& GoogleCalendarFeature::controller() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/AgendaSource.h"
 #include "core/AppError.h"
 #include "google/OfflineAgenda.h"
 
@@ -21,11 +22,11 @@ class Tray;
 // as private as they are.
 OfflineAgenda offlineAgendaBesideWallpapers();
 
-// Google Calendar in the running program: the controller, made on first use, plugged into the update
-// cycle (its change callback, the tick, today's events, the restore at start) and the tray menu (the
-// selection window, opened from the menu and refreshed with it). A client file the user adds while
-// Google is unconfigured gets a new controller at once, made by the same factory.
-class GoogleCalendarFeature : public QObject {
+// Google Calendar in the running program: the controller, made on first use, as the first source of
+// the app's agenda, and in the tray menu (the selection window, opened from the menu and refreshed
+// with it). A client file the user adds while Google is unconfigured gets a new controller at once,
+// made by the same factory.
+class GoogleCalendarFeature : public QObject, public AgendaSource {
     Q_OBJECT
 public:
     // Makes the controller for the client files found now; called again after the user adds one.
@@ -38,8 +39,13 @@ public:
     // owned by `tray`, whose menu opens its window.
     static GoogleCalendarFeature* forThisProgram(App& app, Tray& tray, SettingsStore& store);
 
-    // Fills the app's calendar hooks and the tray's window hooks.
+    // Joins the app's agenda and fills the tray's window hooks.
     void install(Tray& tray);
+
+    void setOnChange(std::function<void()> onChange) override;
+    void restore() override;
+    void tick(bool enabled, bool force) override;
+    QList<AgendaEvent> events() const override;
 
     GoogleCalendarController& controller();
     // Opens the selection window, made on first use, in front.

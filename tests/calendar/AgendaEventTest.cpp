@@ -85,13 +85,17 @@ TEST(AgendaJson, EncodesFieldsInOrderWithExactTextAndMilliseconds) {
          QDateTime::fromMSecsSinceEpoch(1781596800123, warsaw),
          QDateTime::fromMSecsSinceEpoch(1781600400000, QTimeZone::utc()), false},
         allDay("a", ""),
+        {"u", "", at(9), at(10), false, QStringLiteral("m\"1@example.com")},
     };
     // Fixed bytes: the encoding must not change between runs, or every fingerprint would change too.
+    // An event without a UID has no "uid" member, as in the lists saved before UIDs were kept.
     EXPECT_EQ(agendaJson(events),
               QByteArray("[{\"key\":\"k\\\"1\\\\\",\"title\":\"Żółć\\u000a\\u0009/ \xF0\x9F\x98\x80\","
                          "\"start\":1781596800123,\"end\":1781600400000,\"allDay\":false},"
                          "{\"key\":\"a\",\"title\":\"\",\"start\":1797375600000,\"end\":1797462000000,"
-                         "\"allDay\":true}]"));
+                         "\"allDay\":true},"
+                         "{\"key\":\"u\",\"title\":\"\",\"start\":1797408000000,\"end\":1797411600000,"
+                         "\"allDay\":false,\"uid\":\"m\\\"1@example.com\"}]"));
     EXPECT_EQ(agendaJson({}), "[]");
 }
 

@@ -529,8 +529,11 @@ protected:
                 CalendarDay(QDateTime(date, QTime(12, 0), QTimeZone::utc()), QTimeZone::utc())};
     }
     OfflineAgendaKey todaysKey() const { return key(configuration.clientID, {"me"}, today); }
+    // With a UID, which the file keeps: the merged agenda needs it to show a meeting once.
     QList<AgendaEvent> agendaOf(const char* name) const {
-        return {event(QString::fromLatin1(name), QDateTime(today, QTime(9, 0), QTimeZone::utc()))};
+        AgendaEvent saved = event(QString::fromLatin1(name), QDateTime(today, QTime(9, 0), QTimeZone::utc()));
+        saved.uid = saved.key + QStringLiteral("@example.com");
+        return {saved};
     }
 };
 

@@ -130,6 +130,7 @@ TEST(GoogleEventConversion, AllDayEventCoversTheDayInItsZone) {
     EXPECT_EQ(converted->end, utc("2024-06-10T22:00:00Z"));
     EXPECT_TRUE(converted->allDay);
     EXPECT_EQ(converted->key, "holiday|1717970400.0|1718056800.0|true");
+    EXPECT_EQ(converted->uid, "holiday");
     EXPECT_EQ(converted->title, "");
 }
 
@@ -142,6 +143,7 @@ TEST(GoogleEventConversion, TimedEventKeepsItsOwnTimesAndKey) {
     EXPECT_EQ(converted->end, utc("2024-06-10T23:00:00Z"));
     EXPECT_FALSE(converted->allDay);
     EXPECT_EQ(converted->key, "cal:e1|1717966800.25|1718060400.0|false");
+    EXPECT_EQ(converted->uid, "") << "no iCalUID in the payload";
     EXPECT_EQ(converted->title, "Standup");
 }
 

@@ -1,0 +1,106 @@
+#include "calendar/AgendaSource.h"
+
+#include "support/FakeAgendaSource.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+using Answer = fakes::FakeAgendaSource::Answer;
+
+namespace {
+
+AgendaEvent meeting(const QString& key, const QString& title, int hour, const QString& uid = {}) {
+    const QDateTime start(QDate(2026, 12, 16), QTime(hour, 0), QTimeZone::utc());
+    return {key, title, start, start.addSecs(3600), false, uid};
+}
+
+const AgendaEvent googleReview = meeting("g-review", "Review", 10, "review@google.com");
+const AgendaEvent googleStandup = meeting("g-standup", "Standup", 9);
+// The same review through the desktop's account: another key and title, the same UID and start.
+const AgendaEvent desktopReview = meeting("d-review", "Review (desktop)", 10, "review@google.com");
+// The review's next instance of a recurrence: the same UID at another start is another meeting.
+const AgendaEvent desktopReviewLater = meeting("d-review-15", "Review", 15, "review@google.com");
+const AgendaEvent desktopLunch = meeting("d-lunch", "Lunch", 12, "lunch@example.com");
+// Without a UID nothing says two events are one meeting: both stay.
+const AgendaEvent desktopStandup = meeting("d-standup", "Standup", 9);
+
+QStringList keys(const QList<AgendaEvent>& events) {
+    QStringList out;
+    for (const AgendaEvent& event : events)
+        out << event.key;
+    return out;
+}
+
+// Google first, then a second source; each answers a tick as its case says, and the merged list is
+// what the update cycle sees.
+TEST(AgendaSources, MergeTheSourcesInOrderAndShowAMeetingReachedTwiceOnce) {
+    struct Case {
+        const char* name;
+        QList<AgendaEvent> google;
+        QList<AgendaEvent> second;
+        Answer secondAnswer;
+        QStringList expected;
+        int changes;
+    };
+    const Case cases[] = {
+        {"Google only", {googleStandup, googleReview}, {}, Answer::events, {"g-standup", "g-review"}, 2},
+        {"second only", {}, {desktopLunch}, Answer::events, {"d-lunch"}, 2},
+        {"both, one UID shared",
+         {googleStandup, googleReview},
+         {desktopReviewLater, desktopLunch, desktopReview, desktopStandup},
+         Answer::events,
+         {"d-standup", "g-standup", "g-review", "d-lunch", "d-review-15"},
+         2},
+        {"second failing", {googleReview}, {desktopLunch}, Answer::failure, {"g-review"}, 2},
+        {"second never answering", {googleReview}, {desktopLunch}, Answer::never, {"g-review"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeAgendaSource google;
+        fakes::FakeAgendaSource second;
+        google.next = c.google;
+        second.next = c.second;
+        second.answer = c.secondAnswer;
+        AgendaSources sources;
+        sources.add(google);
+        sources.add(second);
+        int changes = 0;
+        sources.setOnChange([&] { ++changes; });
+
+        sources.tick(true, false);
+        EXPECT_EQ(keys(sources.events()), c.expected);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(google.ticks + second.ticks, 2) << "every source is asked";
+    }
+}
+
+// The first source in the list wins a shared meeting, whichever answered first; a source that never
+// answers keeps nobody else from being asked or shown.
+TEST(AgendaSources, TheFirstSourceKeepsItsCopyAndASilentOneHoldsNothingUp) {
+    fakes::FakeAgendaSource silent;
+    silent.answer = Answer::never;
+    fakes::FakeAgendaSource google;
+    fakes::FakeAgendaSource desktop;
+    AgendaSources sources;
+    sources.add(silent);
+    sources.add(google);
+    sources.add(desktop);
+    sources.setOnChange([] {});
+
+    desktop.next = {desktopReview};
+    desktop.tick(true, false);
+    EXPECT_EQ(keys(sources.events()), QStringList{"d-review"});
+    google.next = {googleReview};
+    sources.tick(true, false);
+    EXPECT_EQ(sources.events(), QList{googleReview});
+    EXPECT_EQ(silent.ticks, 1);
+
+    // A failure of the first source brings the other copy back.
+    google.answer = Answer::failure;
+    sources.tick(true, false);
+    EXPECT_EQ(sources.events(), QList{desktopReview});
+}
+
+} // namespace
