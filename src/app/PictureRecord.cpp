@@ -77,11 +77,9 @@ const PictureRecord::Entry* PictureRecord::find(const QString& screen) const {
 }
 
 PictureRecord::Entry& PictureRecord::touch(const QString& screen) {
-    Entry entry{screen, {}, {}, false};
-    for (qsizetype i = 0; i < entries_.size(); ++i)
-        if (entries_[i].screen == screen)
-            entry = entries_.takeAt(i);
-    entries_.append(std::move(entry));
+    const Entry* existing = find(screen);
+    entries_.append(existing ? entries_.takeAt(existing - entries_.constData())
+                             : Entry{screen, {}, {}, false});
     if (entries_.size() > maxScreens)
         entries_.removeFirst();
     changed_ = true;
