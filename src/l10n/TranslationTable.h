@@ -206,6 +206,12 @@ constexpr StringRow strings[] = {
     {"Wybierz plik klienta…", "Choose client file…", "Client-Datei wählen…", "Choisir le fichier client…"},
     {"Wybierz plik klienta OAuth Google", "Choose a Google OAuth client file", "Google-OAuth-Client-Datei wählen", "Choisir un fichier client OAuth Google"},
     {"Plik %1 nie jest plikiem klienta Google typu „Aplikacja komputerowa”. Nic nie zmieniono.", "%1 is not the client file of a Google desktop app. Nothing was changed.", "%1 ist keine Client-Datei einer Google-Desktop-App. Es wurde nichts geändert.", "%1 n’est pas le fichier client d’une application de bureau Google. Rien n’a été modifié."},
+    // The export's options: wrong usage, and calendars that cannot be read.
+    {"nieznana opcja %1, zobacz --help", "unknown option %1, see --help", "unbekannte Option %1, siehe --help", "option inconnue %1, voir --help"},
+    {"opcja %1 wymaga wartości", "option %1 needs a value", "Option %1 braucht einen Wert", "l’option %1 attend une valeur"},
+    {"nieprawidłowa wartość opcji %1: „%2” (dozwolone: %3)", "invalid value for %1: “%2” (allowed: %3)", "ungültiger Wert für %1: „%2“ (erlaubt: %3)", "valeur non valide pour %1 : « %2 » (valeurs permises : %3)"},
+    {"nieprawidłowy rozmiar „%1”: podaj SZEROKOŚĆxWYSOKOŚĆ, co najmniej %2x%3 i najwyżej %4 mln pikseli", "invalid size “%1”: give WIDTHxHEIGHT, at least %2x%3 and at most %4 million pixels", "ungültige Größe „%1“: BREITExHÖHE angeben, mindestens %2x%3 und höchstens %4 Millionen Pixel", "taille non valide « %1 » : indiquez LARGEURxHAUTEUR, au moins %2x%3 et au plus %4 millions de pixels"},
+    {"nie można odczytać kalendarza %1: %2", "cannot read the calendar %1: %2", "der Kalender %1 lässt sich nicht lesen: %2", "impossible de lire le calendrier %1 : %2"},
 };
 // clang-format on
 

@@ -56,9 +56,6 @@ Result<Backdrop> paintBackdrop(const WallpaperRequest& request, const Resources&
     return backdrop;
 }
 
-// About a second of drawing and 160 MB of pixels; an 8K monitor (33 million) fits.
-constexpr qint64 maxWallpaperPixels = 40'000'000;
-
 } // namespace
 
 Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {

@@ -34,6 +34,12 @@ struct WallpaperRequest {
     QTimeZone timeZone = systemTimeZone();
 };
 
+// The bounds of a wallpaper's pixel size: the design canvas at 1× is the smallest a screen gets, and
+// about a second of drawing and 160 MB of pixels the most (an 8K monitor, 33 million, fits).
+inline constexpr int minimumWallpaperWidth = 1600;
+inline constexpr int minimumWallpaperHeight = 1000;
+inline constexpr qint64 maxWallpaperPixels = 40'000'000;
+
 // The wallpaper as a bitmap (Format_ARGB32_Premultiplied), or the error: "Renderer" 1 when the bitmap
 // cannot be created or is larger than 40 million pixels, "Orvelle" 3 when grain is on and the texture is
 // missing or unreadable. The texture is looked up in `resources` only when grain is on.

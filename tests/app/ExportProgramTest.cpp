@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,8 +79,8 @@ TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
                                   QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
     EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
     EXPECT_TRUE(exit.errors.contains(QStringLiteral("file=libQt6Gui.so"))) << "the loader's log is missing";
-    for (const char* library :
-         {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0", "pallimar-tray"})
+    for (const char* library : {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0",
+                                "pallimar-tray", "pallimar-calendars", "libical", "libecal"})
         EXPECT_FALSE(exit.errors.contains(QStringLiteral("file=%1").arg(QLatin1String(library))))
             << library << " was loaded";
 }
@@ -248,6 +249,43 @@ TEST(ExportProgram, RefusesAFileTheUserMayNotWrite) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the user's own picture");
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
+}
+
+// --help and --version answer and end; any other option is a usage error, never a start of the tray
+// program (which, given a display that is not there, would say so instead).
+TEST(ExportProgram, HelpVersionAndUnknownOptions) {
+    fakes::TempHome home;
+    const QStringList noSuchDisplay{QStringLiteral("DISPLAY=:4999")};
+    Exit exit = runPallimar({QStringLiteral("--version")}, QStringLiteral("en_US.UTF-8"), noSuchDisplay);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Pallimar [0-9]+\\.[0-9]+\\.[0-9]+\n$"))
+                    .match(QString::fromUtf8(exit.output))
+                    .hasMatch())
+        << exit.output.toStdString();
+    EXPECT_EQ(exit.errors, "");
+
+    exit = runPallimar({QStringLiteral("--help")}, QStringLiteral("en_US.UTF-8"), noSuchDisplay);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(QString::fromUtf8(exit.output), commandLineHelp());
+    // Spelled as the menu spells it.
+    EXPECT_TRUE(exit.output.contains("Premium: a multicolor gradient"));
+    EXPECT_TRUE(exit.output.contains("       pallimar --version\n"));
+
+    for (const QStringList& arguments :
+         {QStringList{"--frobnicate"}, QStringList{"-x"}, QStringList{"--Export", "2026-12-16", "x.png"},
+          QStringList{"-platform", "xcb"}, QStringList{"now", "--export", "2026-12-16", "x.png"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        exit = run(QStringLiteral(PALLIMAR_PROGRAM), arguments, QStringLiteral("en_US.UTF-8"), noSuchDisplay,
+                   home.path());
+        EXPECT_EQ(exit.status, 2);
+        const QString option = arguments[0] == QLatin1String("now") ? arguments[1] : arguments[0];
+        EXPECT_EQ(exit.errors, "pallimar: unknown option " + option + ", see --help\n" + commandLineUsage());
+        EXPECT_TRUE(exit.output.isEmpty());
+    }
+    exit = runPallimar({QStringLiteral("--frobnicate")}, QStringLiteral("de_DE.UTF-8"), noSuchDisplay);
+    EXPECT_TRUE(exit.errors.startsWith("pallimar: unbekannte Option --frobnicate, siehe --help\nUsage: "));
+    EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
+    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath(QStringLiteral("x.png"))));
 }
 
 // A forgotten output file is a usage error (status 2), never a start of the tray program.
