@@ -13,17 +13,17 @@ ExportEvents loadExportEvents(const QStringList& sources, const CalendarDay& day
         return std::unexpected(CalendarSourceError{
             shownSource(sources.value(0)),
             platformError(QStringLiteral("instalacja jest niekompletna: %1"), {entry.error()})});
+    auto* const eventsOf = reinterpret_cast<ExportEventsEntry*>(*entry);
     ExportEvents result;
-    reinterpret_cast<ExportEventsEntry*> (*entry)(sources, day, result);
+    eventsOf(sources, day, result);
+    if (!result)
+        result.error().source = shownSource(result.error().source);
     return result;
 }
 
 QString shownSource(const QString& source) {
     const QUrl url(source, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && !url.host().isEmpty() &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-         scheme == QLatin1String("webcal")))
+    if (url.isValid() && !url.host().isEmpty() && !url.isLocalFile())
         return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                             QUrl::RemoveFragment) +
                QStringLiteral("/…");

@@ -20,7 +20,8 @@ using ExportEvents = std::expected<QList<AgendaEvent>, CalendarSourceError>;
 
 // The day's events of the export's calendar sources (an .ics file, an http, https or webcal address, or
 // "desktop"), merged as the tray program merges its sources; the first source that cannot be read ends
-// the search with its error. The entry of the private calendars module, through `result`.
+// the search with its error, naming the source as given. The entry of the private calendars module,
+// through `result`.
 using ExportEventsEntry = void(const QStringList& sources, const CalendarDay& day, ExportEvents& result);
 inline constexpr const char* exportEventsEntryName = "pallimar_export_events";
 
@@ -29,7 +30,7 @@ inline constexpr const char* exportEventsEntryName = "pallimar_export_events";
 // loads their libraries.
 ExportEvents loadExportEvents(const QStringList& sources, const CalendarDay& day);
 
-// A source as a message may show it: an address by its scheme and host alone, since whoever has the
+// A source as a message may show it: an address by its scheme, host and port alone, since whoever has the
 // whole address (its path and query) reads the calendar; a file by its path.
 QString shownSource(const QString& source);
 

@@ -42,6 +42,8 @@ Status apply(ExportOptions& options, const QString& name, const QString& value) 
     } else if (name == QLatin1String("--text")) {
         options.text = value;
     } else if (name == QLatin1String("--calendar")) {
+        if (value.isEmpty())
+            return misuse("opcja %1 wymaga wartości", {name});
         options.calendars.append(value);
     } else if (name == QLatin1String("--language")) {
         if (!languageCodes().contains(value))

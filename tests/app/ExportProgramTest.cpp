@@ -1,6 +1,7 @@
 // The real program, run the way a user runs it: no display, no platform chosen, a private home.
 #include "app/ExportCommand.h"
 
+#include "FakeGoogleServer.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,10 +40,20 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000))
+    // The test's own servers answer from this event loop while the program runs.
+    if (!fakes::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::minutes(2)))
         return {-1, QStringLiteral("did not finish"), {}};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardError()), process.readAllStandardOutput()};
+}
+
+QString fixture(const char* name) {
+    return QStringLiteral(PALLIMAR_TEST_FIXTURES "/") + QLatin1String(name);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The user "nobody", for what root may do and an ordinary user may not.
@@ -286,6 +298,112 @@ TEST(ExportProgram, HelpVersionAndUnknownOptions) {
     EXPECT_TRUE(exit.errors.startsWith("pallimar: unbekannte Option --frobnicate, siehe --help\nUsage: "));
     EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
     EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath(QStringLiteral("x.png"))));
+}
+
+namespace {
+
+// The words on a light-on-dark wallpaper as OCR reads them, one line each; nothing where tesseract is
+// missing.
+std::optional<QStringList> readText(const QString& png) {
+    const QString page = png + QStringLiteral(".ocr.png");
+    QProcess process;
+    process.start(QStringLiteral("convert"),
+                  {png, QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-negate"),
+                   QStringLiteral("-threshold"), QStringLiteral("35%"), page});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return std::nullopt;
+    process.start(QStringLiteral("tesseract"), {page, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return std::nullopt;
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    return lines;
+}
+
+} // namespace
+
+// The day's events of a file and of an address, merged (the meeting both list shows once), below the
+// text, at a size of the user's choice: as the tray program draws them, and read back from the picture.
+TEST(ExportProgram, DrawsTheTextAndTheDaysEventsOfEveryCalendar) {
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
+        GTEST_SKIP() << "tesseract is not installed (scripts/bootstrap --tests)";
+    fakes::TempHome home;
+    fakes::FakeGoogleServer server;
+    fakes::FakeAnswer team;
+    team.headers = {{"Content-Type", "text/calendar"}};
+    team.body = contents(fixture("export-team.ics"));
+    server.script(QStringLiteral("/team.ics"), team);
+    const QString out = QDir(home.path()).filePath(QStringLiteral("wall.png"));
+    const Exit exit = runPallimar(
+        {QStringLiteral("--export"), QStringLiteral("2026-12-16"), out, QStringLiteral("--calendar"),
+         fixture("export-day.ics"), QStringLiteral("--calendar"),
+         server.url(QStringLiteral("team.ics")).toString(), QStringLiteral("--text"),
+         QStringLiteral("Ship the release"), QStringLiteral("--size"), QStringLiteral("3440x1440")},
+        QStringLiteral("en_US.UTF-8"), {QStringLiteral("TZ=Europe/Warsaw")});
+    ASSERT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_EQ(exit.errors, "");
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/team.ics")).size(), 1);
+    EXPECT_EQ(QImage(out).size(), QSize(3440, 1440));
+
+    const std::optional<QStringList> words = readText(out);
+    ASSERT_TRUE(words) << "OCR failed";
+    // Each event's row reads as one line: its time, then its title.
+    for (const char* line : {"Ship the release", "December", "Wednesday", "All day Office closed",
+                             "09:15 Standup meeting", "12:30 Lunch with Marta", "15:00 Budget review"})
+        EXPECT_TRUE(words->contains(QString::fromLatin1(line)))
+            << line << " in " << words->join('|').toStdString();
+    EXPECT_EQ(words->join(u' ').count(QStringLiteral("Standup")), 1);
+    EXPECT_FALSE(words->join(u' ').contains(QStringLiteral("Tomorrow")));
+}
+
+// Wrong usage on the real command line: status 2, one line, and the file already there untouched.
+TEST(ExportProgram, WrongUsageLeavesTheFileAsItWas) {
+    fakes::TempHome home;
+    fakes::FakeGoogleServer server;
+    const QDir dir(home.path());
+    const QString out = dir.filePath(QStringLiteral("wall.png"));
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("yesterday's picture");
+    old.close();
+    const QString notACalendar = dir.filePath(QStringLiteral("notes.ics"));
+    QFile notes(notACalendar);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("shopping: milk, bread\n");
+    notes.close();
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QStringList& options : {
+             QStringList{"--sise", "3440x1440"},
+             QStringList{"--size", "100x100"},
+             QStringList{"--size", "9000x9000"},
+             QStringList{"--size", "1600x"},
+             QStringList{"--size", "junk"},
+             QStringList{"--text"},
+             QStringList{"--calendar", dir.filePath(QStringLiteral("missing.ics"))},
+             QStringList{"--calendar", notACalendar},
+             QStringList{"--calendar", server.url(QStringLiteral("gone.ics")).toString()},
+             QStringList{"--calendar", "ftp://example.org/c.ics"},
+         }) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const Exit exit =
+            runPallimar(QStringList{QStringLiteral("--export"), QStringLiteral("2026-12-16"), out} + options);
+        EXPECT_EQ(exit.status, 2);
+        EXPECT_TRUE(exit.errors.startsWith(QStringLiteral("pallimar: "))) << exit.errors.toStdString();
+        EXPECT_EQ(exit.errors.count(u'\n'), 1) << exit.errors.toStdString();
+        EXPECT_EQ(contents(out), "yesterday's picture");
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+    // The address is named without the part that lets anyone read it.
+    const Exit gone = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out,
+                                   QStringLiteral("--calendar"),
+                                   server.url(QStringLiteral("private-a1b2/gone.ics")).toString()});
+    EXPECT_TRUE(
+        gone.errors.startsWith(QStringLiteral("pallimar: cannot read the calendar http://127.0.0.1:%1/…: ")
+                                   .arg(server.url().port())))
+        << gone.errors.toStdString();
+    EXPECT_FALSE(gone.errors.contains(QStringLiteral("a1b2")));
 }
 
 // A forgotten output file is a usage error (status 2), never a start of the tray program.
