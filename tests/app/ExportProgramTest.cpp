@@ -82,8 +82,9 @@ TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
     EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-// The export is the renderer alone: the libraries only the tray program needs (widgets, network, the
-// keyring, the desktops' settings) and the tray program's own module stay unloaded.
+// The export is the renderer alone: the libraries only the tray program needs (widgets, the keyring, the
+// desktops' settings) and the tray program's own module stay unloaded, and so do the calendar format's
+// and the network's until an export asks for events.
 TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
     fakes::TempHome home;
     const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
@@ -91,10 +92,26 @@ TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
                                   QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
     EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
     EXPECT_TRUE(exit.errors.contains(QStringLiteral("file=libQt6Gui.so"))) << "the loader's log is missing";
-    for (const char* library : {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0",
-                                "pallimar-tray", "pallimar-calendars", "libical", "libecal"})
-        EXPECT_FALSE(exit.errors.contains(QStringLiteral("file=%1").arg(QLatin1String(library))))
-            << library << " was loaded";
+    // Libraries by their name, modules by their path.
+    const auto loaded = [](const Exit& run, const QString& library) {
+        return QRegularExpression(QStringLiteral("file=(\\S*/)?") + QRegularExpression::escape(library))
+            .match(run.errors)
+            .hasMatch();
+    };
+    const QStringList trayOnly{"libQt6Widgets", "libqt6keychain", "libgio-2.0", "pallimar-tray", "libecal"};
+    const QStringList calendarsOnly{"pallimar-calendars", "libical", "libQt6Network"};
+    for (const QString& library : trayOnly + calendarsOnly)
+        EXPECT_FALSE(loaded(exit, library)) << library.toStdString() << " was loaded";
+
+    // Calendars bring their own libraries, still none of the tray program's.
+    const Exit withEvents = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out,
+                                         QStringLiteral("--calendar"), fixture("export-day.ics")},
+                                        QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
+    EXPECT_EQ(withEvents.status, 0) << withEvents.errors.toStdString();
+    for (const QString& library : calendarsOnly)
+        EXPECT_TRUE(loaded(withEvents, library)) << library.toStdString() << " was not loaded";
+    for (const QString& library : trayOnly)
+        EXPECT_FALSE(loaded(withEvents, library)) << library.toStdString() << " was loaded";
 }
 
 // The export reads Inter's folder alone unless the user chose a fontconfig configuration; either way the
