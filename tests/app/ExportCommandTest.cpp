@@ -1,5 +1,7 @@
 #include "app/ExportCommand.h"
 
+#include "ExportFiles.h"
+
 #include "support/MemorySettingsStore.h"
 #include "support/TempHome.h"
 #include "support/WriteProtectedFolder.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace pallimar;
+using fakes::contents;
+using fakes::put;
 
 namespace {
 
@@ -54,11 +58,6 @@ QStringList command(std::initializer_list<QString> rest) {
     QStringList arguments{QStringLiteral("/usr/bin/pallimar")};
     arguments.append(rest);
     return arguments;
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -213,10 +212,7 @@ TEST(ExportCommand, OptionsShapeTheWallpaper) {
 TEST(ExportCommand, WrongUsageSaysWhyInOneLineAndWritesNothing) {
     fakes::TempHome home;
     const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
-    QFile old(out);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the picture from yesterday");
-    old.close();
+    ASSERT_TRUE(put(out, "the picture from yesterday"));
     struct Case {
         QStringList extra;
         QString message = {}; // in English; only the first line of each kind is checked word for word

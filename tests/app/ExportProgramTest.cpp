@@ -1,6 +1,8 @@
 // The real program, run the way a user runs it: no display, no platform chosen, a private home.
 #include "app/ExportCommand.h"
 
+#include "ExportFiles.h"
+
 #include "FakeGoogleServer.h"
 #include "support/TempHome.h"
 
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 using namespace pallimar;
+using fakes::contents;
+using fakes::put;
 
 namespace {
 
@@ -49,11 +53,6 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
 
 QString fixture(const char* name) {
     return QStringLiteral(PALLIMAR_TEST_FIXTURES "/") + QLatin1String(name);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The user "nobody", for what root may do and an ordinary user may not.
@@ -381,15 +380,9 @@ TEST(ExportProgram, WrongUsageLeavesTheFileAsItWas) {
     fakes::FakeGoogleServer server;
     const QDir dir(home.path());
     const QString out = dir.filePath(QStringLiteral("wall.png"));
-    QFile old(out);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("yesterday's picture");
-    old.close();
+    ASSERT_TRUE(put(out, "yesterday's picture"));
     const QString notACalendar = dir.filePath(QStringLiteral("notes.ics"));
-    QFile notes(notACalendar);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    notes.write("shopping: milk, bread\n");
-    notes.close();
+    ASSERT_TRUE(put(notACalendar, "shopping: milk, bread\n"));
     const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QStringList& options : {
              QStringList{"--sise", "3440x1440"},
