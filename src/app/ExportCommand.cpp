@@ -147,10 +147,13 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
         say(tr(QStringLiteral("Nieprawidłowa data"), language));
         return failed;
     }
-    ExportRequest request{
-        *date,         options->appearance, options->palette, options->language.value_or(language),
-        options->size, options->highlight};
-    request.customText = options->text.value_or(QString());
+    ExportRequest request{.date = *date,
+                          .appearance = options->appearance,
+                          .palette = options->palette,
+                          .language = options->language.value_or(language),
+                          .size = options->size,
+                          .highlight = options->highlight,
+                          .customText = options->text.value_or(QString())};
     if (!options->calendars.isEmpty()) {
         request.fourthContent = options->text ? FourthColumnContent::both : FourthColumnContent::calendar;
         const ExportEvents events =
