@@ -96,20 +96,38 @@ QString cleanIdentity(const char* text) {
     return out.left(uidLength);
 }
 
-// Counts components by their BEGIN lines before libical builds any of them, so a crowded feed costs
-// no memory. A folded line starts with a blank, so it never counts.
-qsizetype componentCount(QByteArrayView text) {
-    qsizetype count = 0;
+// The component lines of a feed, read before libical builds anything, so a crowded feed costs no
+// memory. A folded line starts with a blank, so it never counts.
+struct Outline {
+    qsizetype components = 0;
+    // Where the first component still open at the end begins, when a feed was cut short.
+    qsizetype openFrom = -1;
+    bool calendarOpen = false;
+};
+
+Outline outline(QByteArrayView text) {
+    Outline result;
+    std::vector<std::pair<QByteArray, qsizetype>> open;
     qsizetype lineStart = 0;
     while (lineStart < text.size()) {
-        if (text.sliced(lineStart).startsWith("BEGIN:") || text.sliced(lineStart).startsWith("begin:"))
-            ++count;
-        const qsizetype newline = text.indexOf('\n', lineStart);
+        qsizetype newline = text.indexOf('\n', lineStart);
         if (newline < 0)
-            break;
+            newline = text.size();
+        const QByteArrayView view = text.sliced(lineStart, newline - lineStart).trimmed();
+        const char first = view.isEmpty() ? 0 : char(view.front() | 0x20);
+        const QByteArray line = first == 'b' || first == 'e' ? view.toByteArray().toUpper() : QByteArray();
+        if (line.startsWith("BEGIN:")) {
+            ++result.components;
+            open.emplace_back(line.sliced(6), lineStart);
+        } else if (line.startsWith("END:") && !open.empty() && open.back().first == line.sliced(4)) {
+            open.pop_back();
+        }
         lineStart = newline + 1;
     }
-    return count;
+    result.calendarOpen = !open.empty() && open.front().first == "VCALENDAR";
+    if (result.calendarOpen && open.size() > 1)
+        result.openFrom = open[1].second;
+    return result;
 }
 
 // A zone of the system's database by its IANA name. Names from a feed are looked up in the list first:
@@ -488,14 +506,18 @@ Result<IcsFeed> IcsFeed::parse(QByteArrayView bytes) {
         return std::unexpected(icsTooLarge(maxBytes));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    if (componentCount(bytes) > maxComponents)
+    const Outline lines = outline(bytes);
+    if (lines.components > maxComponents)
         return std::unexpected(icsError(IcsErrorCode::tooManyComponents,
                                         "Kalendarz ma więcej niż %1 elementów.",
                                         {QLocale::c().toString(maxComponents)}));
     const AppError malformed =
         icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS).");
-    // libical reads a C string: a NUL byte ends the feed there.
-    const QByteArray text = bytes.toByteArray();
+    // libical reads a C string: a NUL byte ends the feed there. A feed cut short is read for the
+    // components it holds whole, as other calendar programs do; libical would refuse all of it.
+    QByteArray text = bytes.sliced(0, lines.openFrom >= 0 ? lines.openFrom : bytes.size()).toByteArray();
+    if (lines.calendarOpen)
+        text += "\r\nEND:VCALENDAR\r\n";
     icalerror_set_errors_are_fatal(0);
     ComponentPtr root(icalparser_parse_string(text.constData()), &icalcomponent_free);
     icalerror_clear_errno();
