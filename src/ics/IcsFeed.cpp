@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace pallimar {
@@ -96,13 +97,19 @@ QString cleanIdentity(const char* text) {
     return out.left(uidLength);
 }
 
-// The component lines of a feed, read before libical builds anything, so a crowded feed costs no
-// memory. A folded line starts with a blank, so it never counts.
+// The component lines of a feed, read before libical builds anything: a crowded feed costs no memory,
+// and libical then builds one event at a time, never the whole tree. Only components closed by their
+// END line count, so a feed cut short gives what it holds whole, as other calendar programs read it.
+// A folded line starts with a blank, so it never counts.
 struct Outline {
+    struct Span {
+        bool zone = false; // a VTIMEZONE, else a VEVENT
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
     qsizetype components = 0;
-    // Where the first component still open at the end begins, when a feed was cut short.
-    qsizetype openFrom = -1;
-    bool calendarOpen = false;
+    qsizetype calendars = 0;
+    std::vector<Span> spans; // the events and zones directly inside a VCALENDAR
 };
 
 Outline outline(QByteArrayView text) {
@@ -119,14 +126,16 @@ Outline outline(QByteArrayView text) {
         if (line.startsWith("BEGIN:")) {
             ++result.components;
             open.emplace_back(line.sliced(6), lineStart);
+            if (open.back().first == "VCALENDAR")
+                ++result.calendars;
         } else if (line.startsWith("END:") && !open.empty() && open.back().first == line.sliced(4)) {
+            const bool event = open.back().first == "VEVENT";
+            if (open.size() == 2 && open.front().first == "VCALENDAR" && (event || open.back().first == "VTIMEZONE"))
+                result.spans.push_back({!event, open.back().second, std::min(newline + 1, text.size())});
             open.pop_back();
         }
         lineStart = newline + 1;
     }
-    result.calendarOpen = !open.empty() && open.front().first == "VCALENDAR";
-    if (result.calendarOpen && open.size() > 1)
-        result.openFrom = open[1].second;
     return result;
 }
 
@@ -142,8 +151,6 @@ std::optional<QTimeZone> knownZone(const QByteArray& name) {
     QTimeZone zone(name);
     return zone.isValid() ? std::optional(zone) : std::nullopt;
 }
-
-using ComponentPtr = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
 } // namespace
 
@@ -178,24 +185,14 @@ public:
         data_.zones.push_back({});
     }
 
-    void readCalendar(icalcomponent* calendar) {
-        // Zones first: an event may come before the VTIMEZONE it names.
-        for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-             zone;) {
-            icalcomponent* next = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-            const char* tzid =
-                icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY)
-                    ? icalproperty_get_tzid(icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY))
-                    : nullptr;
-            if (tzid && !feedZones_.contains(QByteArray(tzid))) {
-                icalcomponent_remove_component(calendar, zone);
-                feedZones_.insert(QByteArray(tzid), zone);
-            }
-            zone = next;
-        }
-        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
-             event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            readEvent(event);
+    // Zones come first: an event may come before the VTIMEZONE it names.
+    void addZone(icalcomponent* zone) {
+        icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+        const QByteArray name = tzid ? QByteArray(icalproperty_get_tzid(tzid)) : QByteArray();
+        if (name.isEmpty() || feedZones_.contains(name))
+            icalcomponent_free(zone);
+        else
+            feedZones_.insert(name, zone);
     }
 
     ~Reader() {
@@ -203,7 +200,6 @@ public:
             icalcomponent_free(zone);
     }
 
-private:
     void readEvent(icalcomponent* component) {
         Event event;
         icalproperty* dtstart = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
@@ -272,6 +268,7 @@ private:
         data_.events.push_back(std::move(event));
     }
 
+private:
     IcsTime timeOf(icalproperty* property, icaltimetype value) {
         IcsTime time;
         time.zone = icaltime_is_utc(value) ? utcZone : floatingZone;
@@ -511,35 +508,30 @@ Result<IcsFeed> IcsFeed::parse(QByteArrayView bytes) {
         return std::unexpected(icsError(IcsErrorCode::tooManyComponents,
                                         "Kalendarz ma więcej niż %1 elementów.",
                                         {QLocale::c().toString(maxComponents)}));
-    const AppError malformed =
-        icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS).");
-    // libical reads a C string: a NUL byte ends the feed there. A feed cut short is read for the
-    // components it holds whole, as other calendar programs do; libical would refuse all of it.
-    QByteArray text = bytes.sliced(0, lines.openFrom >= 0 ? lines.openFrom : bytes.size()).toByteArray();
-    if (lines.calendarOpen)
-        text += "\r\nEND:VCALENDAR\r\n";
-    icalerror_set_errors_are_fatal(0);
-    ComponentPtr root(icalparser_parse_string(text.constData()), &icalcomponent_free);
-    icalerror_clear_errno();
-    if (!root)
-        return std::unexpected(malformed);
+    if (lines.calendars == 0)
+        return std::unexpected(icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS)."));
 
     auto data = std::make_shared<Data>();
     Reader reader(*data);
-    bool anyCalendar = false;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        reader.readCalendar(root.get());
-        anyCalendar = true;
-    } else {
-        for (icalcomponent* calendar =
-                 icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-             calendar; calendar = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
-            reader.readCalendar(calendar);
-            anyCalendar = true;
+    icalerror_set_errors_are_fatal(0);
+    std::string text; // libical reads C strings: a NUL byte ends a component there
+    for (const bool zones : {true, false}) {
+        for (const Outline::Span& span : lines.spans) {
+            if (span.zone != zones)
+                continue;
+            text.assign(bytes.data() + span.from, size_t(span.to - span.from));
+            icalcomponent* component = icalparser_parse_string(text.c_str());
+            if (!component)
+                continue;
+            if (zones) {
+                reader.addZone(component);
+            } else {
+                reader.readEvent(component);
+                icalcomponent_free(component);
+            }
         }
     }
-    if (!anyCalendar)
-        return std::unexpected(malformed);
+    icalerror_clear_errno();
     return IcsFeed(std::move(data));
 }
 
