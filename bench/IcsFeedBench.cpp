@@ -21,8 +21,13 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// A feed as a busy calendar of eight years looks: weekly and daily meetings with exceptions and
-// moved instances, monthly and yearly dates, and thousands of single events, in several zones.
+QByteArray until(QDate start, int days) {
+    return start.addDays(days).toString("yyyyMMdd").toLatin1() + "T235959Z";
+}
+
+// A feed as a busy calendar of eight years looks: daily series of a quarter and weekly ones of a year,
+// with exceptions and moved instances, monthly dates that never end, short counted series, and
+// thousands of single events, in several zones.
 QByteArray generatedFeed(int events) {
     QByteArray feed = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pallimar bench//EN\r\n";
     const char* zones[] = {"Europe/Warsaw", "America/New_York", "W. Europe Standard Time", "Asia/Tokyo"};
@@ -38,10 +43,11 @@ QByteArray generatedFeed(int events) {
                 "0000\r\nDTEND;TZID=" + zone + ":" + day + "T" + hour + "3000\r\n";
         switch (i % 5) {
         case 0:
-            feed += "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR\r\nEXDATE;TZID=" + zone + ":" + day + "T" + hour + "0000\r\n";
+            feed += "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;UNTIL=" + until(date, 365) + "\r\nEXDATE;TZID=" + zone +
+                    ":" + day + "T" + hour + "0000\r\n";
             break;
         case 1:
-            feed += "RRULE:FREQ=DAILY;UNTIL=20300101T000000Z\r\n";
+            feed += "RRULE:FREQ=DAILY;UNTIL=" + until(date, 90) + "\r\n";
             break;
         case 2:
             feed += "RRULE:FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(1 + i % 28) + "\r\n";
@@ -55,9 +61,9 @@ QByteArray generatedFeed(int events) {
         feed += "END:VEVENT\r\n";
         if (i % 50 == 0) // a moved instance of the weekly series above
             feed += "BEGIN:VEVENT\r\n" + uid + "SUMMARY:Moved\r\nRECURRENCE-ID;TZID=" + zone + ":" +
-                    date.addDays(2).toString("yyyyMMdd").toLatin1() + "T" + hour + "0000\r\nDTSTART;TZID=" +
-                    zone + ":" + date.addDays(3).toString("yyyyMMdd").toLatin1() + "T" + hour +
-                    "0000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+                    date.addDays(2).toString("yyyyMMdd").toLatin1() + "T" + hour +
+                    "0000\r\nDTSTART;TZID=" + zone + ":" + date.addDays(3).toString("yyyyMMdd").toLatin1() +
+                    "T" + hour + "0000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
     }
     return feed + "END:VCALENDAR\r\n";
 }
@@ -97,8 +103,9 @@ int main(int argc, char** argv) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("feed: %.1f MiB, %lld events defined, %lld shown on 2027-01-04\n", double(feed.size()) / 1048576.0,
-                static_cast<long long>(defined), static_cast<long long>(shown));
+    std::printf("feed: %.1f MiB, %lld events defined, %lld shown on 2027-01-04\n",
+                double(feed.size()) / 1048576.0, static_cast<long long>(defined),
+                static_cast<long long>(shown));
     std::printf("parse (median of %d): %.1f ms\nexpand one day:      %.1f ms\ntotal:               %.1f ms\n",
                 runs, median(parseTimes), median(expandTimes), median(parseTimes) + median(expandTimes));
     std::printf("peak memory (max RSS, feed text included): %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);

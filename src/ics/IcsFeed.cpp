@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +26,8 @@ constexpr int floatingZone = 1; // read in the zone of the day asked for
 // One kind of rule that never ends expands to at most this many instants near one day: a feed asking
 // for more (every second of a day) says nothing the wallpaper could show.
 constexpr int maxInstantsPerRule = 5000;
+// A COUNT beyond this is read as a series that never ends rather than counted out when the feed is read.
+constexpr int maxCountedInstants = 20000;
 // Longer UIDs are cut: they only serve to recognise the same event again.
 constexpr qsizetype uidLength = 512;
 
@@ -39,14 +42,21 @@ struct Zone {
     icaltimezone* ical = nullptr; // otherwise the feed's own VTIMEZONE, when it has one
 };
 
+// A recurrence rule as the feed writes it, and the wall-clock reading of its last instance, found once
+// when the feed is read, so that series long ended cost nothing on later days.
+struct Rule {
+    QByteArray text;
+    qint64 lastKey = std::numeric_limits<qint64>::max(); // never ends
+};
+
 struct Event {
     QString uid;
     QString title;
     IcsTime start;
     std::optional<IcsTime> end;
     std::optional<icaldurationtype> duration;
-    std::vector<QByteArray> rrules;
-    std::vector<QByteArray> exrules;
+    std::vector<Rule> rrules;
+    std::vector<Rule> exrules;
     std::vector<IcsTime> rdates;
     std::vector<IcsTime> exdates;
     std::optional<IcsTime> recurrenceId;
@@ -130,7 +140,8 @@ Outline outline(QByteArrayView text) {
                 ++result.calendars;
         } else if (line.startsWith("END:") && !open.empty() && open.back().first == line.sliced(4)) {
             const bool event = open.back().first == "VEVENT";
-            if (open.size() == 2 && open.front().first == "VCALENDAR" && (event || open.back().first == "VTIMEZONE"))
+            if (open.size() == 2 && open.front().first == "VCALENDAR" &&
+                (event || open.back().first == "VTIMEZONE"))
                 result.spans.push_back({!event, open.back().second, std::min(newline + 1, text.size())});
             open.pop_back();
         }
@@ -230,8 +241,7 @@ public:
             case ICAL_RRULE_PROPERTY:
             case ICAL_EXRULE_PROPERTY: {
                 const char* rule = icalvalue_as_ical_string(icalproperty_get_value(p));
-                (icalproperty_isa(p) == ICAL_RRULE_PROPERTY ? event.rrules : event.exrules)
-                    .emplace_back(rule);
+                (icalproperty_isa(p) == ICAL_RRULE_PROPERTY ? event.rrules : event.exrules).push_back({rule});
                 break;
             }
             case ICAL_RDATE_PROPERTY: {
@@ -258,6 +268,10 @@ public:
             }
         }
         event.ordinal = int(data_.events.size());
+        for (Rule& rule : event.rrules)
+            rule.lastKey = lastInstant(rule.text, event.start);
+        for (Rule& rule : event.exrules)
+            rule.lastKey = lastInstant(rule.text, event.start);
         if (event.recurrenceId) {
             event.rrules.clear();
             event.rdates.clear();
@@ -269,6 +283,28 @@ public:
     }
 
 private:
+    // Floating times are read as UTC here: the expansion looks days to each side, which covers any zone.
+    qint64 lastInstant(const QByteArray& text, const IcsTime& start) const {
+        const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+        if (!icaltime_is_null_time(rule.until)) {
+            if (!icaltime_is_utc(rule.until) || start.zone == floatingZone || rule.until.is_date)
+                return packed(rule.until);
+            const QTimeZone utc = QTimeZone::utc();
+            return packed(data_.wallIn(data_.instant(rule.until, utcZone, utc), start.zone, utc));
+        }
+        if (rule.count <= 0 || rule.count > maxCountedInstants)
+            return std::numeric_limits<qint64>::max();
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, start.wall);
+        if (!it)
+            return std::numeric_limits<qint64>::max();
+        qint64 last = packed(start.wall);
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+             t = icalrecur_iterator_next(it))
+            last = packed(t);
+        icalrecur_iterator_free(it);
+        return last;
+    }
+
     IcsTime timeOf(icalproperty* property, icaltimetype value) {
         IcsTime time;
         time.zone = icaltime_is_utc(value) ? utcZone : floatingZone;
@@ -433,8 +469,10 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
     const qint64 toKey = packed(to);
 
     std::set<qint64> excluded;
-    const auto eachInstant = [&](const QByteArray& text, auto&& use) {
-        icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+    const auto eachInstant = [&](const Rule& written, auto&& use) {
+        if (written.lastKey < fromKey || packed(event.start.wall) > toKey)
+            return;
+        icalrecurrencetype rule = icalrecurrencetype_from_string(written.text.constData());
         if (rule.freq == ICAL_NO_RECURRENCE)
             return;
         if (!icaltime_is_null_time(rule.until) && !allDay) {
@@ -464,7 +502,7 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
         icalrecur_iterator_free(it);
     };
 
-    for (const QByteArray& rule : event.exrules)
+    for (const Rule& rule : event.exrules)
         eachInstant(rule, [&](const icaltimetype&, qint64 key) { excluded.insert(key); });
     for (const IcsTime& exdate : event.exdates)
         excluded.insert(packedIn(exdate, event.start, dayZone));
@@ -479,7 +517,7 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
             instants.emplace(key, t);
     };
     consider(event.start.wall, packed(event.start.wall));
-    for (const QByteArray& rule : event.rrules)
+    for (const Rule& rule : event.rrules)
         eachInstant(rule, consider);
     for (const IcsTime& rdate : event.rdates) {
         icaltimetype wall = rdate.wall;
@@ -509,7 +547,8 @@ Result<IcsFeed> IcsFeed::parse(QByteArrayView bytes) {
                                         "Kalendarz ma więcej niż %1 elementów.",
                                         {QLocale::c().toString(maxComponents)}));
     if (lines.calendars == 0)
-        return std::unexpected(icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS)."));
+        return std::unexpected(
+            icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS)."));
 
     auto data = std::make_shared<Data>();
     Reader reader(*data);
