@@ -319,10 +319,10 @@ void EdsDesktopCalendars::reloadCalendars() {
         calendar->info.uid = uid;
         calendar->info.name = text(e_source_get_display_name(source));
         calendar->info.colour = text(e_source_selectable_get_color(selectable));
-        // The personal calendar hangs off a local stub; an account's calendars off the account.
+        // The personal calendars hang off local stubs; an account's calendars off the account.
         const QString parentUID = text(e_source_get_parent(source));
         calendar->info.account.clear();
-        if (!parentUID.isEmpty() && parentUID != QLatin1String("local-stub"))
+        if (!parentUID.isEmpty() && !parentUID.endsWith(QLatin1String("-stub")))
             if (ESource* parent = e_source_registry_ref_source(registry, parentUID.toUtf8().constData())) {
                 calendar->info.account = text(e_source_get_display_name(parent));
                 g_object_unref(parent);
@@ -418,8 +418,8 @@ void EdsDesktopCalendars::openView(Calendar& calendar) {
         day_ = CalendarDay::today(clock_);
     if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(day_->timeZone().id().constData()))
         e_cal_client_set_default_timezone(calendar.client, zone);
-    const QByteArray query = "(occur-in-time-range? (make-time \"" + queryTime(day_->start()) +
-                             "\") (make-time \"" + queryTime(day_->end()) + "\"))";
+    const QByteArray query = "(occur-in-time-range? (make-time \"" + queryTime(day_->start().addDays(-1)) +
+                             "\") (make-time \"" + queryTime(day_->end().addDays(1)) + "\"))";
     ++calendar.generation;
     auto* pending = new Pending{this, calendar.info.uid, calendar.generation};
     e_cal_client_get_view(
@@ -499,9 +499,11 @@ void EdsDesktopCalendars::expand(Calendar& calendar) {
         this, calendar.info.uid, calendar.generation, *day_, calendar.addresses, {}, [](Expansion& done) {
             done.owner->expanded(done.uid, done.generation, std::move(done.events));
         }};
-    e_cal_client_generate_instances(calendar.client, day_->start().toSecsSinceEpoch(),
-                                    day_->end().toSecsSinceEpoch(), calendar.expansion, collectInstance,
-                                    expansion, expansionFinished);
+    // A day on either side: the server misses an instance that starts, in its own zone, on the
+    // date before the range even where it ends inside it. The day's own rule then picks.
+    e_cal_client_generate_instances(calendar.client, day_->start().addDays(-1).toSecsSinceEpoch(),
+                                    day_->end().addDays(1).toSecsSinceEpoch(), calendar.expansion,
+                                    collectInstance, expansion, expansionFinished);
     scheduler_.cancel(calendar.timeout);
     calendar.timeout = scheduler_.schedule(answerTimeout, this, [this, uid = calendar.info.uid] {
         if (auto found = calendars_.find(uid); found != calendars_.end() && found->second->expansion) {
