@@ -206,6 +206,14 @@ constexpr StringRow strings[] = {
     {"Wybierz plik klienta…", "Choose client file…", "Client-Datei wählen…", "Choisir le fichier client…"},
     {"Wybierz plik klienta OAuth Google", "Choose a Google OAuth client file", "Google-OAuth-Client-Datei wählen", "Choisir un fichier client OAuth Google"},
     {"Plik %1 nie jest plikiem klienta Google typu „Aplikacja komputerowa”. Nic nie zmieniono.", "%1 is not the client file of a Google desktop app. Nothing was changed.", "%1 ist keine Client-Datei einer Google-Desktop-App. Es wurde nichts geändert.", "%1 n’est pas le fichier client d’une application de bureau Google. Rien n’a été modifié."},
+    // The desktop's calendars, in the Calendars window.
+    {"Kalendarze…", "Calendars…", "Kalender…", "Calendriers…"},
+    {"Kalendarze", "Calendars", "Kalender", "Calendriers"},
+    {"Zamknij", "Close", "Schließen", "Fermer"},
+    {"Kalendarze pulpitu", "Desktop calendars", "Desktop-Kalender", "Calendriers du bureau"},
+    {"Kalendarze kont online i aplikacji kalendarza na tym komputerze. Zaznaczone są widoczne na tapecie, gdy czwarta kolumna pokazuje wydarzenia.", "Calendars of your online accounts and of the calendar app on this computer. The checked ones show on the wallpaper when the fourth column shows events.", "Kalender deiner Online-Konten und der Kalender-App auf diesem Computer. Die angehakten erscheinen auf dem Hintergrund, wenn die vierte Spalte Termine zeigt.", "Calendriers de vos comptes en ligne et de l’application de calendrier de cet ordinateur. Ceux qui sont cochés apparaissent sur le fond d’écran quand la quatrième colonne affiche les événements."},
+    {"Nie znaleziono kalendarzy pulpitu.", "No desktop calendars found.", "Keine Desktop-Kalender gefunden.", "Aucun calendrier du bureau trouvé."},
+    {"Na tym komputerze", "On this computer", "Auf diesem Computer", "Sur cet ordinateur"},
 };
 // clang-format on
 
