@@ -3,6 +3,7 @@
 #include "desktopcalendars/eds/EdsDesktopCalendars.h"
 #include "ui/CalendarsFeature.h"
 #include "ui/GoogleCalendarFeature.h"
+#include "ui/IcsSubscriptionsSection.h"
 #include "ui/Tray.h"
 
 extern "C" __attribute__((visibility("default"))) int pallimar_run_tray(int argc, char** argv) {
@@ -14,6 +15,7 @@ extern "C" __attribute__((visibility("default"))) int pallimar_run_tray(int argc
         auto* desktopCalendars = pallimar::EdsDesktopCalendars::forThisProgram(store, tray.get());
         auto* calendars = new pallimar::CalendarsFeature(app, tray.get());
         calendars->addDesktopCalendars(*desktopCalendars, *desktopCalendars);
+        pallimar::IcsSubscriptionsSection::forThisProgram(app, store, *calendars, tray.get());
         calendars->install(*tray);
         return tray;
     });
