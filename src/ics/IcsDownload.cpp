@@ -2,6 +2,7 @@
 
 #include "ics/IcsError.h"
 
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -22,6 +23,12 @@ AppError plainHttpRefused() {
 
 AppError timedOut() {
     return icsError(IcsErrorCode::timedOut, "Serwer nie odpowiedział na czas.");
+}
+
+// Qt's own message names the address, which is a secret: the error's name says as much without it.
+QString networkErrorName(QNetworkReply::NetworkError error) {
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return name ? QString::fromLatin1(name) : QString::number(int(error));
 }
 
 bool isRedirect(int status) {
@@ -129,8 +136,8 @@ void IcsDownload::finished() {
         return;
     }
     if (reply_->error() != QNetworkReply::NoError && !statusAttribute.isValid())
-        return fail(
-            icsError(IcsErrorCode::network, "Nie udało się pobrać kalendarza: %1", {reply_->errorString()}));
+        return fail(icsError(IcsErrorCode::network, "Nie udało się pobrać kalendarza: %1",
+                             {networkErrorName(reply_->error())}));
     const bool conditional =
         !request_.validators.etag.isEmpty() || !request_.validators.lastModified.isEmpty();
     IcsResponse response;

@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/Scheduler.h"
+#include "ics/IcsError.h"
 
 #include <QByteArray>
 #include <QObject>

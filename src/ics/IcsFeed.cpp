@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace pallimar {
@@ -24,6 +26,8 @@ constexpr int floatingZone = 1; // read in the zone of the day asked for
 // One kind of rule that never ends expands to at most this many instants near one day: a feed asking
 // for more (every second of a day) says nothing the wallpaper could show.
 constexpr int maxInstantsPerRule = 5000;
+// A COUNT beyond this is read as a series that never ends rather than counted out when the feed is read.
+constexpr int maxCountedInstants = 20000;
 // Longer UIDs are cut: they only serve to recognise the same event again.
 constexpr qsizetype uidLength = 512;
 
@@ -38,14 +42,21 @@ struct Zone {
     icaltimezone* ical = nullptr; // otherwise the feed's own VTIMEZONE, when it has one
 };
 
+// A recurrence rule as the feed writes it, and the wall-clock reading of its last instance, found once
+// when the feed is read, so that series long ended cost nothing on later days.
+struct Rule {
+    QByteArray text;
+    qint64 lastKey = std::numeric_limits<qint64>::max(); // never ends
+};
+
 struct Event {
     QString uid;
     QString title;
     IcsTime start;
     std::optional<IcsTime> end;
     std::optional<icaldurationtype> duration;
-    std::vector<QByteArray> rrules;
-    std::vector<QByteArray> exrules;
+    std::vector<Rule> rrules;
+    std::vector<Rule> exrules;
     std::vector<IcsTime> rdates;
     std::vector<IcsTime> exdates;
     std::optional<IcsTime> recurrenceId;
@@ -96,20 +107,47 @@ QString cleanIdentity(const char* text) {
     return out.left(uidLength);
 }
 
-// Counts components by their BEGIN lines before libical builds any of them, so a crowded feed costs
-// no memory. A folded line starts with a blank, so it never counts.
-qsizetype componentCount(QByteArrayView text) {
-    qsizetype count = 0;
+// The component lines of a feed, read before libical builds anything: a crowded feed costs no memory,
+// and libical then builds one event at a time, never the whole tree. Only components closed by their
+// END line count, so a feed cut short gives what it holds whole, as other calendar programs read it.
+// A folded line starts with a blank, so it never counts.
+struct Outline {
+    struct Span {
+        bool zone = false; // a VTIMEZONE, else a VEVENT
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
+    qsizetype components = 0;
+    qsizetype calendars = 0;
+    std::vector<Span> spans; // the events and zones directly inside a VCALENDAR
+};
+
+Outline outline(QByteArrayView text) {
+    Outline result;
+    std::vector<std::pair<QByteArray, qsizetype>> open;
     qsizetype lineStart = 0;
     while (lineStart < text.size()) {
-        if (text.sliced(lineStart).startsWith("BEGIN:") || text.sliced(lineStart).startsWith("begin:"))
-            ++count;
-        const qsizetype newline = text.indexOf('\n', lineStart);
+        qsizetype newline = text.indexOf('\n', lineStart);
         if (newline < 0)
-            break;
+            newline = text.size();
+        const QByteArrayView view = text.sliced(lineStart, newline - lineStart).trimmed();
+        const char first = view.isEmpty() ? 0 : char(view.front() | 0x20);
+        const QByteArray line = first == 'b' || first == 'e' ? view.toByteArray().toUpper() : QByteArray();
+        if (line.startsWith("BEGIN:")) {
+            ++result.components;
+            open.emplace_back(line.sliced(6), lineStart);
+            if (open.back().first == "VCALENDAR")
+                ++result.calendars;
+        } else if (line.startsWith("END:") && !open.empty() && open.back().first == line.sliced(4)) {
+            const bool event = open.back().first == "VEVENT";
+            if (open.size() == 2 && open.front().first == "VCALENDAR" &&
+                (event || open.back().first == "VTIMEZONE"))
+                result.spans.push_back({!event, open.back().second, std::min(newline + 1, text.size())});
+            open.pop_back();
+        }
         lineStart = newline + 1;
     }
-    return count;
+    return result;
 }
 
 // A zone of the system's database by its IANA name. Names from a feed are looked up in the list first:
@@ -124,8 +162,6 @@ std::optional<QTimeZone> knownZone(const QByteArray& name) {
     QTimeZone zone(name);
     return zone.isValid() ? std::optional(zone) : std::nullopt;
 }
-
-using ComponentPtr = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
 } // namespace
 
@@ -160,24 +196,14 @@ public:
         data_.zones.push_back({});
     }
 
-    void readCalendar(icalcomponent* calendar) {
-        // Zones first: an event may come before the VTIMEZONE it names.
-        for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-             zone;) {
-            icalcomponent* next = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-            const char* tzid =
-                icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY)
-                    ? icalproperty_get_tzid(icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY))
-                    : nullptr;
-            if (tzid && !feedZones_.contains(QByteArray(tzid))) {
-                icalcomponent_remove_component(calendar, zone);
-                feedZones_.insert(QByteArray(tzid), zone);
-            }
-            zone = next;
-        }
-        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
-             event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            readEvent(event);
+    // Zones come first: an event may come before the VTIMEZONE it names.
+    void addZone(icalcomponent* zone) {
+        icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+        const QByteArray name = tzid ? QByteArray(icalproperty_get_tzid(tzid)) : QByteArray();
+        if (name.isEmpty() || feedZones_.contains(name))
+            icalcomponent_free(zone);
+        else
+            feedZones_.insert(name, zone);
     }
 
     ~Reader() {
@@ -185,7 +211,6 @@ public:
             icalcomponent_free(zone);
     }
 
-private:
     void readEvent(icalcomponent* component) {
         Event event;
         icalproperty* dtstart = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
@@ -216,8 +241,7 @@ private:
             case ICAL_RRULE_PROPERTY:
             case ICAL_EXRULE_PROPERTY: {
                 const char* rule = icalvalue_as_ical_string(icalproperty_get_value(p));
-                (icalproperty_isa(p) == ICAL_RRULE_PROPERTY ? event.rrules : event.exrules)
-                    .emplace_back(rule);
+                (icalproperty_isa(p) == ICAL_RRULE_PROPERTY ? event.rrules : event.exrules).push_back({rule});
                 break;
             }
             case ICAL_RDATE_PROPERTY: {
@@ -244,6 +268,10 @@ private:
             }
         }
         event.ordinal = int(data_.events.size());
+        for (Rule& rule : event.rrules)
+            rule.lastKey = lastInstant(rule.text, event.start);
+        for (Rule& rule : event.exrules)
+            rule.lastKey = lastInstant(rule.text, event.start);
         if (event.recurrenceId) {
             event.rrules.clear();
             event.rdates.clear();
@@ -252,6 +280,29 @@ private:
             return;
         }
         data_.events.push_back(std::move(event));
+    }
+
+private:
+    // Floating times are read as UTC here: the expansion looks days to each side, which covers any zone.
+    qint64 lastInstant(const QByteArray& text, const IcsTime& start) const {
+        const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+        if (!icaltime_is_null_time(rule.until)) {
+            if (!icaltime_is_utc(rule.until) || start.zone == floatingZone || rule.until.is_date)
+                return packed(rule.until);
+            const QTimeZone utc = QTimeZone::utc();
+            return packed(data_.wallIn(data_.instant(rule.until, utcZone, utc), start.zone, utc));
+        }
+        if (rule.count <= 0 || rule.count > maxCountedInstants)
+            return std::numeric_limits<qint64>::max();
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, start.wall);
+        if (!it)
+            return std::numeric_limits<qint64>::max();
+        qint64 last = packed(start.wall);
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+             t = icalrecur_iterator_next(it))
+            last = packed(t);
+        icalrecur_iterator_free(it);
+        return last;
     }
 
     IcsTime timeOf(icalproperty* property, icaltimetype value) {
@@ -418,8 +469,10 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
     const qint64 toKey = packed(to);
 
     std::set<qint64> excluded;
-    const auto eachInstant = [&](const QByteArray& text, auto&& use) {
-        icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+    const auto eachInstant = [&](const Rule& written, auto&& use) {
+        if (written.lastKey < fromKey || packed(event.start.wall) > toKey)
+            return;
+        icalrecurrencetype rule = icalrecurrencetype_from_string(written.text.constData());
         if (rule.freq == ICAL_NO_RECURRENCE)
             return;
         if (!icaltime_is_null_time(rule.until) && !allDay) {
@@ -449,7 +502,7 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
         icalrecur_iterator_free(it);
     };
 
-    for (const QByteArray& rule : event.exrules)
+    for (const Rule& rule : event.exrules)
         eachInstant(rule, [&](const icaltimetype&, qint64 key) { excluded.insert(key); });
     for (const IcsTime& exdate : event.exdates)
         excluded.insert(packedIn(exdate, event.start, dayZone));
@@ -464,7 +517,7 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
             instants.emplace(key, t);
     };
     consider(event.start.wall, packed(event.start.wall));
-    for (const QByteArray& rule : event.rrules)
+    for (const Rule& rule : event.rrules)
         eachInstant(rule, consider);
     for (const IcsTime& rdate : event.rdates) {
         icaltimetype wall = rdate.wall;
@@ -488,36 +541,36 @@ Result<IcsFeed> IcsFeed::parse(QByteArrayView bytes) {
         return std::unexpected(icsTooLarge(maxBytes));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    if (componentCount(bytes) > maxComponents)
+    const Outline lines = outline(bytes);
+    if (lines.components > maxComponents)
         return std::unexpected(icsError(IcsErrorCode::tooManyComponents,
                                         "Kalendarz ma więcej niż %1 elementów.",
                                         {QLocale::c().toString(maxComponents)}));
-    const AppError malformed =
-        icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS).");
-    // libical reads a C string: a NUL byte ends the feed there.
-    const QByteArray text = bytes.toByteArray();
-    icalerror_set_errors_are_fatal(0);
-    ComponentPtr root(icalparser_parse_string(text.constData()), &icalcomponent_free);
-    icalerror_clear_errno();
-    if (!root)
-        return std::unexpected(malformed);
+    if (lines.calendars == 0)
+        return std::unexpected(
+            icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS)."));
 
     auto data = std::make_shared<Data>();
     Reader reader(*data);
-    bool anyCalendar = false;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        reader.readCalendar(root.get());
-        anyCalendar = true;
-    } else {
-        for (icalcomponent* calendar =
-                 icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-             calendar; calendar = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
-            reader.readCalendar(calendar);
-            anyCalendar = true;
+    icalerror_set_errors_are_fatal(0);
+    std::string text; // libical reads C strings: a NUL byte ends a component there
+    for (const bool zones : {true, false}) {
+        for (const Outline::Span& span : lines.spans) {
+            if (span.zone != zones)
+                continue;
+            text.assign(bytes.data() + span.from, size_t(span.to - span.from));
+            icalcomponent* component = icalparser_parse_string(text.c_str());
+            if (!component)
+                continue;
+            if (zones) {
+                reader.addZone(component);
+            } else {
+                reader.readEvent(component);
+                icalcomponent_free(component);
+            }
         }
     }
-    if (!anyCalendar)
-        return std::unexpected(malformed);
+    icalerror_clear_errno();
     return IcsFeed(std::move(data));
 }
 

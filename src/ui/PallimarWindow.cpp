@@ -39,7 +39,7 @@ QLabel* plainLabel(QWidget* parent) {
 // column, and the program itself.
 const QList<QList<Id>> groups = {
     {Id::palette, Id::appearance, Id::highlight, Id::gradient, Id::grain},
-    {Id::fourthColumn, Id::customText, Id::googleCalendar, Id::menuBarText},
+    {Id::fourthColumn, Id::customText, Id::googleCalendar, Id::calendars, Id::menuBarText},
     {Id::login, Id::language},
 };
 

@@ -133,6 +133,7 @@ void Tray::refreshStatusTitle() {
 void Tray::menu() {
     refreshStatusTitle();
     refreshGoogleCalendar();
+    refreshCalendars();
     if (window_)
         window_->refresh();
     // One menu object for the whole run, refilled each time: panels read the menu over D-Bus and keep
@@ -189,6 +190,7 @@ QList<TrayEntry> Tray::entries() const {
     list.append(contents);
 
     list.append(makeEntry(Id::googleCalendar, Kind::command, title("Kalendarz Google…")));
+    list.append(makeEntry(Id::calendars, Kind::command, title("Kalendarze…")));
 
     TrayEntry paletteChoice = makeEntry(Id::palette, Kind::choice, title("Paleta kolorów"));
     for (const Palette& palette : palettes)
@@ -277,6 +279,8 @@ void Tray::trigger(TrayEntry::Id id) {
         return app_.toggleGradient();
     case Id::googleCalendar:
         return openGoogleCalendar();
+    case Id::calendars:
+        return openCalendars();
     case Id::grain:
         return app_.toggleGrain();
     case Id::quit:
@@ -343,6 +347,10 @@ void Tray::toggleLogin() {
 
 void Tray::openGoogleCalendar() {
     showGoogleCalendar();
+}
+
+void Tray::openCalendars() {
+    showCalendars();
 }
 
 void Tray::showWindow(bool noTray) {

@@ -35,6 +35,7 @@ struct TrayEntry {
         gradient,
         fourthColumn,
         googleCalendar,
+        calendars, // the desktop's calendars and further ones
         palette,
         appearance,
         grain,
@@ -107,6 +108,7 @@ public:
     void editCustomText();
     void toggleLogin();
     void openGoogleCalendar();
+    void openCalendars();
     void quit();
 
     // What the actions show or end; tests replace the dialogs and the end of the program.
@@ -126,6 +128,9 @@ public:
     // The calendar selection window, once something provides it: open it, and refresh it with the menu.
     std::function<void()> showGoogleCalendar = [] {};
     std::function<void()> refreshGoogleCalendar = [] {};
+    // The Calendars window, likewise.
+    std::function<void()> showCalendars = [] {};
+    std::function<void()> refreshCalendars = [] {};
 
     // The interface language of every text shown.
     QString language() const;
