@@ -1,13 +1,18 @@
 // The private module `pallimar-calendars.so`: the day's events of an export's --calendar sources.
 #include "app/ExportCalendars.h"
 #include "calendar/AgendaSource.h"
+#include "core/Clock.h"
 #include "core/FileSystem.h"
 #include "core/QtScheduler.h"
+#include "core/SettingsStore.h"
+#include "desktopcalendars/eds/EdsDesktopCalendars.h"
 #include "ics/IcsDownload.h"
 #include "ics/IcsError.h"
 #include "ics/IcsFeed.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QUrl>
@@ -57,10 +62,70 @@ Result<QByteArray> feedBytes(const QString& source) {
     return download(source);
 }
 
+// The user's choice of desktop calendars as stored, read once: the export never writes settings.
+class SettingsAsStored final : public SettingsStore {
+public:
+    SettingsAsStored()
+        : SettingsStore(stored()) {}
+
+protected:
+    Status persist(const QJsonObject&) override { return {}; }
+
+private:
+    static QJsonObject stored() {
+        const std::unique_ptr<JsonSettingsStore> settings =
+            JsonSettingsStore::open(JsonSettingsStore::defaultPath());
+        const QString key = DesktopCalendarChoice::settingsKey;
+        QJsonObject values;
+        if (const std::optional<QStringList> hidden = settings->stringList(key))
+            values.insert(key, QJsonArray::fromStringList(*hidden));
+        return values;
+    }
+};
+
+// The export's day, whatever the date today.
+class DayClock final : public Clock {
+public:
+    explicit DayClock(const CalendarDay& day)
+        : day_(day) {}
+    QDateTime now() const override { return day_.start(); }
+    QTimeZone timeZone() const override { return day_.timeZone(); }
+
+private:
+    CalendarDay day_;
+};
+
+// The day as the tray program's desktop source gives it, once every calendar has answered. That source
+// says when events change, not when a calendar answered with none, so it is asked until it has; each of
+// its waits on the service is bounded, and so, for safety, is the whole.
+Result<QList<AgendaEvent>> desktopEvents(const CalendarDay& day) {
+    SettingsAsStored settings;
+    const DayClock clock(day);
+    QtScheduler scheduler;
+    EdsDesktopCalendars calendars(settings, clock, scheduler);
+    calendars.tick(true, true);
+    QElapsedTimer waited;
+    waited.start();
+    const milliseconds longest = 3 * EdsDesktopCalendars::answerTimeout + std::chrono::seconds(5);
+    QEventLoop loop;
+    while (calendars.answer() == EdsDesktopCalendars::Answer::pending && !waited.hasExpired(longest.count()))
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 25);
+    switch (calendars.answer()) {
+    case EdsDesktopCalendars::Answer::complete:
+        return calendars.events();
+    case EdsDesktopCalendars::Answer::noService:
+        return std::unexpected(platformError(
+            QStringLiteral("usługa kalendarzy pulpitu (Evolution Data Server) jest niedostępna")));
+    case EdsDesktopCalendars::Answer::pending:
+        break;
+    }
+    return std::unexpected(
+        platformError(QStringLiteral("usługa kalendarzy pulpitu nie odpowiedziała na czas")));
+}
+
 Result<QList<AgendaEvent>> eventsOf(const QString& source, const CalendarDay& day) {
     if (source == QLatin1String("desktop"))
-        return std::unexpected(
-            platformError(QStringLiteral("kalendarze pulpitu nie są dostępne w tej wersji programu")));
+        return desktopEvents(day);
     const Result<QByteArray> bytes = feedBytes(source);
     if (!bytes)
         return std::unexpected(bytes.error());

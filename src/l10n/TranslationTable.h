@@ -248,7 +248,8 @@ constexpr StringRow strings[] = {
     {"nieprawidłowa wartość opcji %1: „%2” (dozwolone: %3)", "invalid value for %1: “%2” (allowed: %3)", "ungültiger Wert für %1: „%2“ (erlaubt: %3)", "valeur non valide pour %1 : « %2 » (valeurs permises : %3)"},
     {"nieprawidłowy rozmiar „%1”: podaj SZEROKOŚĆxWYSOKOŚĆ, co najmniej %2x%3 i najwyżej %4 mln pikseli", "invalid size “%1”: give WIDTHxHEIGHT, at least %2x%3 and at most %4 million pixels", "ungültige Größe „%1“: BREITExHÖHE angeben, mindestens %2x%3 und höchstens %4 Millionen Pixel", "taille non valide « %1 » : indiquez LARGEURxHAUTEUR, au moins %2x%3 et au plus %4 millions de pixels"},
     {"nie można odczytać kalendarza %1: %2", "cannot read the calendar %1: %2", "der Kalender %1 lässt sich nicht lesen: %2", "impossible de lire le calendrier %1 : %2"},
-    {"kalendarze pulpitu nie są dostępne w tej wersji programu", "desktop calendars are not available in this build", "Desktop-Kalender sind in dieser Version nicht verfügbar", "les calendriers du bureau ne sont pas disponibles dans cette version"},
+    {"usługa kalendarzy pulpitu (Evolution Data Server) jest niedostępna", "the desktop’s calendar service (Evolution Data Server) is not available", "der Kalenderdienst des Desktops (Evolution Data Server) ist nicht verfügbar", "le service d’agenda du bureau (Evolution Data Server) n’est pas disponible"},
+    {"usługa kalendarzy pulpitu nie odpowiedziała na czas", "the desktop’s calendar service did not answer in time", "der Kalenderdienst des Desktops hat nicht rechtzeitig geantwortet", "le service d’agenda du bureau n’a pas répondu à temps"},
 };
 // clang-format on
 

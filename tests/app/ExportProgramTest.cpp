@@ -36,8 +36,8 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
     QProcess process;
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "LANGUAGE",
-                             "LC_ALL", "LC_MESSAGES"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                             "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), language);
     for (const QString& variable : extraEnvironment)
@@ -97,8 +97,9 @@ TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
             .match(run.errors)
             .hasMatch();
     };
-    const QStringList trayOnly{"libQt6Widgets", "libqt6keychain", "libgio-2.0", "pallimar-tray", "libecal"};
-    const QStringList calendarsOnly{"pallimar-calendars", "libical", "libQt6Network"};
+    const QStringList trayOnly{"libQt6Widgets", "libqt6keychain", "pallimar-tray"};
+    const QStringList calendarsOnly{"pallimar-calendars", "libical", "libQt6Network", "libecal",
+                                    "libgio-2.0"};
     for (const QString& library : trayOnly + calendarsOnly)
         EXPECT_FALSE(loaded(exit, library)) << library.toStdString() << " was loaded";
 
@@ -385,16 +386,14 @@ TEST(ExportProgram, WrongUsageLeavesTheFileAsItWas) {
     ASSERT_TRUE(put(notACalendar, "shopping: milk, bread\n"));
     const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QStringList& options : {
-             QStringList{"--sise", "3440x1440"},
-             QStringList{"--size", "100x100"},
-             QStringList{"--size", "9000x9000"},
-             QStringList{"--size", "1600x"},
-             QStringList{"--size", "junk"},
-             QStringList{"--text"},
+             QStringList{"--sise", "3440x1440"}, QStringList{"--size", "100x100"},
+             QStringList{"--size", "9000x9000"}, QStringList{"--size", "1600x"},
+             QStringList{"--size", "junk"}, QStringList{"--text"},
              QStringList{"--calendar", dir.filePath(QStringLiteral("missing.ics"))},
              QStringList{"--calendar", notACalendar},
              QStringList{"--calendar", server.url(QStringLiteral("gone.ics")).toString()},
              QStringList{"--calendar", "ftp://example.org/c.ics"},
+             QStringList{"--calendar", "desktop"}, // no session bus, so no calendar service
          }) {
         SCOPED_TRACE(options.join(' ').toStdString());
         const Exit exit =

@@ -109,6 +109,7 @@ struct EdsDesktopCalendars::Calendar {
     Scheduler::TaskId settle = 0;
     Scheduler::TaskId timeout = 0;
     bool failed = false;
+    bool answered = false; // its day was expanded at least once
 
     explicit Calendar(ESource* from)
         : source(E_SOURCE(g_object_ref(from))) {}
@@ -264,6 +265,7 @@ void EdsDesktopCalendars::start() {
                                        "available: %1")
                             .arg(errorText(error)));
                 g_clear_error(&error);
+                self.serviceMissing_ = true;
                 return;
             }
             self.registry_->registry = registry;
@@ -519,6 +521,7 @@ void EdsDesktopCalendars::expanded(const QString& uid, quint64 generation, QList
         return;
     Calendar& calendar = *found->second;
     scheduler_.cancel(calendar.timeout);
+    calendar.answered = true;
     // A cancelled expansion stopped part-way: keep what was shown.
     if (g_cancellable_is_cancelled(calendar.expansion))
         return;
@@ -539,6 +542,18 @@ QList<AgendaEvent> EdsDesktopCalendars::events() const {
         if (const auto found = calendars_.find(uid); found != calendars_.end() && choice_.shown(uid))
             shown.append(found->second->events);
     return shown;
+}
+
+EdsDesktopCalendars::Answer EdsDesktopCalendars::answer() const {
+    if (serviceMissing_)
+        return Answer::noService;
+    if (!registry_ || !registry_->registry)
+        return Answer::pending;
+    for (const QString& uid : order_)
+        if (const auto found = calendars_.find(uid);
+            found != calendars_.end() && !found->second->answered && !found->second->failed)
+            return Answer::pending;
+    return Answer::complete;
 }
 
 QList<DesktopCalendar> EdsDesktopCalendars::calendars() const {

@@ -41,6 +41,10 @@ public:
     // Connects on the first tick that wants events, and follows the day of `calendarNow`.
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
+    // For a reader that asks once, as the export does: whether every calendar has answered for the day
+    // or failed, so that events() holds the day's whole agenda, or the service is not there at all.
+    enum class Answer { pending, noService, complete };
+    Answer answer() const;
 
     QList<DesktopCalendar> calendars() const override;
     void setShown(const QString& uid, bool shown) override;
@@ -75,6 +79,7 @@ private:
     std::map<QString, std::unique_ptr<Calendar>> calendars_;
     QStringList order_;
     bool started_ = false;
+    bool serviceMissing_ = false;
     bool reportedEmpty_ = false;
 };
 
