@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -108,8 +109,13 @@ Result<QList<AgendaEvent>> desktopEvents(const CalendarDay& day) {
     waited.start();
     const milliseconds longest = 3 * EdsDesktopCalendars::answerTimeout + std::chrono::seconds(5);
     QEventLoop loop;
-    while (calendars.answer() == EdsDesktopCalendars::Answer::pending && !waited.hasExpired(longest.count()))
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 25);
+    QTimer poll;
+    poll.callOnTimeout(&loop, [&] {
+        if (calendars.answer() != EdsDesktopCalendars::Answer::pending || waited.hasExpired(longest.count()))
+            loop.quit();
+    });
+    poll.start(std::chrono::milliseconds(25));
+    loop.exec();
     switch (calendars.answer()) {
     case EdsDesktopCalendars::Answer::complete:
         return calendars.events();
