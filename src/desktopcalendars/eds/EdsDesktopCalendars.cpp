@@ -228,13 +228,13 @@ void EdsDesktopCalendars::tick(bool enabled, bool force) {
     const CalendarDay today = CalendarDay::today(clock_);
     const bool newDay = day_ && !(*day_ == today);
     day_ = today;
-    if (!started_) {
+    if (!started_ || (!registry_ && force)) {
         if (enabled)
             start();
         return;
     }
     for (auto& [uid, calendar] : calendars_) {
-        if (calendar->failed && force)
+        if (calendar->failed && (force || newDay))
             connectCalendar(*calendar);
         else if (newDay && calendar->client)
             openView(*calendar);
@@ -260,10 +260,12 @@ void EdsDesktopCalendars::start() {
             EdsDesktopCalendars& self = *call->owner;
             self.scheduler_.cancel(self.registry_->timeout);
             if (!registry) {
-                logLine(QStringLiteral("Desktop calendars: none, the desktop's calendar service is not "
-                                       "available: %1")
-                            .arg(errorText(error)));
+                // Cancelled by the time-out, which said so already.
+                if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                    self.reportMissing(errorText(error));
                 g_clear_error(&error);
+                // Asked again on a wake: the session may still have been starting.
+                self.registry_.reset();
                 return;
             }
             self.registry_->registry = registry;
@@ -271,15 +273,24 @@ void EdsDesktopCalendars::start() {
         },
         pending);
     registry_->timeout = scheduler_.schedule(answerTimeout, this, [this] {
-        logLine(QStringLiteral("Desktop calendars: none, the desktop's calendar service did not answer"));
+        reportMissing(QStringLiteral("no answer"));
         g_cancellable_cancel(registry_->cancellable);
     });
+}
+
+void EdsDesktopCalendars::reportMissing(const QString& why) {
+    if (reportedMissing_)
+        return;
+    reportedMissing_ = true;
+    logLine(QStringLiteral("Desktop calendars: none, the desktop's calendar service is not available: %1")
+                .arg(why));
 }
 
 void EdsDesktopCalendars::registryReady(Registry* registry) {
     const auto onSourcesChanged = +[](ESourceRegistry*, ESource*, gpointer data) {
         auto* self = static_cast<EdsDesktopCalendars*>(data);
-        self->scheduler_.schedule(settleDelay, self, [self] { self->reloadCalendars(); });
+        self->scheduler_.cancel(self->reloadTask_);
+        self->reloadTask_ = self->scheduler_.schedule(settleDelay, self, [self] { self->reloadCalendars(); });
     };
     for (const char* signal :
          {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})

@@ -52,6 +52,8 @@ private:
 
     void start();
     void registryReady(Registry* registry);
+    // Once per run: without the service the source is simply empty.
+    void reportMissing(const QString& why);
     // Follows the registry's list: connects new calendars, drops those gone.
     void reloadCalendars();
     void connectCalendar(Calendar& calendar);
@@ -76,6 +78,8 @@ private:
     QStringList order_;
     bool started_ = false;
     bool reportedEmpty_ = false;
+    bool reportedMissing_ = false;
+    Scheduler::TaskId reloadTask_ = 0;
 };
 
 } // namespace pallimar
