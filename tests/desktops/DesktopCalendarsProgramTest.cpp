@@ -1,7 +1,7 @@
 #include "DesktopTesting.h"
 #include "RunningProgram.h"
 
-#include <libecal/libecal.h>
+#include "desktopcalendars/PersonalCalendar.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -78,18 +78,9 @@ TEST(DesktopCalendarsProgram, TodaysDesktopEventsAreOnTheWallpaperAndFollowChang
                .toStdString();
 
     // A calendar app adds an event: the program renders again within seconds.
-    GError* error = nullptr;
-    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
-    ASSERT_TRUE(registry) << error->message;
-    ESource* personal = e_source_registry_ref_source(registry, "system-calendar");
-    EClient* client =
-        e_cal_client_connect_sync(personal, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 10, nullptr, &error);
-    ASSERT_TRUE(client) << error->message;
-    ICalComponent* added = i_cal_component_new_from_string(
-        event("lantern@test", "Lantern Harbour Review", soon.addSecs(1800)).constData());
-    ASSERT_TRUE(e_cal_client_create_object_sync(E_CAL_CLIENT(client), added, E_CAL_OPERATION_FLAG_NONE,
-                                                nullptr, nullptr, &error))
-        << error->message;
+    fakes::PersonalCalendar personal;
+    personal.add(event("lantern@test", "Lantern Harbour Review", soon.addSecs(1800)));
+    ASSERT_EQ(personal.error(), QString());
     EXPECT_TRUE(waitUntil(
         [&] {
             const std::optional<QString> newest = program.newestWallpaper(QStringLiteral("screen"));
@@ -101,11 +92,6 @@ TEST(DesktopCalendarsProgram, TodaysDesktopEventsAreOnTheWallpaperAndFollowChang
     EXPECT_TRUE(text.contains(QStringLiteral("Lantern"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Zebra"))) << text.toStdString();
     EXPECT_TRUE(program.running());
-
-    g_object_unref(added);
-    g_object_unref(client);
-    g_object_unref(personal);
-    g_object_unref(registry);
 }
 
 } // namespace

@@ -366,6 +366,12 @@ void EdsDesktopCalendars::reloadCalendars() {
         changed();
 }
 
+EdsDesktopCalendars::Calendar* EdsDesktopCalendars::current(const QString& uid, quint64 generation) const {
+    const auto found = calendars_.find(uid);
+    return found != calendars_.end() && found->second->generation == generation ? found->second.get()
+                                                                                : nullptr;
+}
+
 void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
     calendar.failed = false;
     ++calendar.generation;
@@ -378,12 +384,8 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
             std::unique_ptr<Pending> call(static_cast<Pending*>(data));
             GError* error = nullptr;
             EClient* client = e_cal_client_connect_finish(result, &error);
-            Calendar* calendar = nullptr;
-            if (call->owner)
-                if (auto found = call->owner->calendars_.find(call->uid);
-                    found != call->owner->calendars_.end())
-                    calendar = found->second.get();
-            if (!calendar || calendar->generation != call->generation) {
+            Calendar* calendar = call->owner ? call->owner->current(call->uid, call->generation) : nullptr;
+            if (!calendar) {
                 if (client)
                     g_object_unref(client);
                 g_clear_error(&error);
@@ -440,12 +442,8 @@ void EdsDesktopCalendars::openView(Calendar& calendar) {
             GError* error = nullptr;
             ECalClientView* view = nullptr;
             const bool made = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, &error);
-            Calendar* calendar = nullptr;
-            if (call->owner)
-                if (auto found = call->owner->calendars_.find(call->uid);
-                    found != call->owner->calendars_.end())
-                    calendar = found->second.get();
-            if (!calendar || calendar->generation != call->generation) {
+            Calendar* calendar = call->owner ? call->owner->current(call->uid, call->generation) : nullptr;
+            if (!calendar) {
                 if (view)
                     g_object_unref(view);
                 g_clear_error(&error);
@@ -525,10 +523,10 @@ void EdsDesktopCalendars::expand(Calendar& calendar) {
 }
 
 void EdsDesktopCalendars::expanded(const QString& uid, quint64 generation, QList<AgendaEvent> events) {
-    const auto found = calendars_.find(uid);
-    if (found == calendars_.end() || found->second->generation != generation)
+    Calendar* answered = current(uid, generation);
+    if (!answered)
         return;
-    Calendar& calendar = *found->second;
+    Calendar& calendar = *answered;
     scheduler_.cancel(calendar.timeout);
     // A cancelled expansion stopped part-way: keep what was shown.
     if (g_cancellable_is_cancelled(calendar.expansion))

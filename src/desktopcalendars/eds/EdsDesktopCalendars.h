@@ -51,6 +51,8 @@ private:
     struct Calendar;
 
     void start();
+    // The calendar an answer is for, unless it went or a later question superseded it.
+    Calendar* current(const QString& uid, quint64 generation) const;
     void registryReady(Registry* registry);
     // Once per run: without the service the source is simply empty.
     void reportMissing(const QString& why);
