@@ -100,8 +100,10 @@ struct EdsDesktopCalendars::Calendar {
     ECalClient* client = nullptr;
     ECalClientView* view = nullptr;
     QList<gulong> viewHandlers;
-    // The user's addresses in this calendar: whose attendee entry says whether they declined.
+    // The user's addresses in this calendar: whose attendee entry says whether they declined. The
+    // server's own word on it comes with the connection.
     QStringList addresses;
+    QString serverAddress;
     QList<AgendaEvent> events;
     // Counts expansions: an answer to an older one is dropped.
     quint64 generation = 0;
@@ -404,7 +406,7 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
             if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address,
                                                    nullptr, nullptr) &&
                 address && *address)
-                calendar->addresses.append(text(address));
+                calendar->serverAddress = text(address);
             g_free(address);
             call->owner->openView(*calendar);
         },
@@ -504,8 +506,11 @@ void EdsDesktopCalendars::expand(Calendar& calendar) {
     }
     calendar.expansion = g_cancellable_new();
     ++calendar.generation;
+    QStringList addresses = calendar.addresses;
+    if (!calendar.serverAddress.isEmpty())
+        addresses.append(calendar.serverAddress);
     auto* expansion = new Expansion{
-        this, calendar.info.uid, calendar.generation, *day_, calendar.addresses, {}, [](Expansion& done) {
+        this, calendar.info.uid, calendar.generation, *day_, addresses, {}, [](Expansion& done) {
             done.owner->expanded(done.uid, done.generation, std::move(done.events));
         }};
     // A day on either side: the server misses an instance that starts, in its own zone, on the
