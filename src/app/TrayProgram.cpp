@@ -4,6 +4,7 @@
 #include "app/Folders.h"
 #include "app/RunningCopy.h"
 #include "app/SingleInstance.h"
+#include "app/linux/DesktopStyleReader.h"
 #include "app/linux/DisplayCheck.h"
 #include "app/linux/LinuxDesktopPictures.h"
 #include "app/linux/LinuxSystemEvents.h"
@@ -53,10 +54,19 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
 
     SystemClock clock;
     QtScheduler scheduler;
-    QtScreenSource screens(outputPixelQuery(desktopKind(QProcessEnvironment::systemEnvironment()),
-                                            QGuiApplication::platformName()));
+    const DesktopKind kind = desktopKind(QProcessEnvironment::systemEnvironment());
+    QtScreenSource screens(outputPixelQuery(kind, QGuiApplication::platformName()));
     const std::unique_ptr<DesktopPictures> desktop = desktopPicturesForSession(screens, wallpaperFolder());
     LinuxSystemEvents systemEvents(QDBusConnection::systemBus());
+    DesktopStyleReader desktopStyle(
+        QDBusConnection::sessionBus(),
+        kind == DesktopKind::Kde ? DesktopStyleReader::Fallback::kdeglobals
+                                 : DesktopStyleReader::Fallback::gnomeSettings,
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("kdeglobals")));
+    systemEvents.setDesktopStyle(desktopStyle.style());
+    QObject::connect(&desktopStyle, &DesktopStyleReader::changed, &systemEvents,
+                     [&] { systemEvents.setDesktopStyle(desktopStyle.style()); });
     WallpaperRenderer renderer(Resources::forExecutable());
     App app(AppParts{*store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});

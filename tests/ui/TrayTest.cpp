@@ -150,7 +150,8 @@ TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
     EXPECT_EQ(palettes->actions().first()->text(), QStringLiteral("12 moods of the year"));
     EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"seasonal"});
     EXPECT_EQ(titles(action(QStringLiteral("Appearance"))->menu()),
-              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful"}));
+              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful",
+                           "Automatic (light or dark, as the desktop)"}));
     EXPECT_EQ(checkedIn(QStringLiteral("Appearance")), QStringList{"vivid"});
     EXPECT_EQ(titles(action(QStringLiteral("Fourth column"))->menu()),
               (QStringList{"Your text", "Today's events", "Custom text + events"}));
