@@ -7,9 +7,9 @@
 #include <QColor>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMetaType>
 
 #include <functional>
 
@@ -178,8 +178,8 @@ DesktopStyleReader::DesktopStyleReader(const QDBusConnection& bus, Fallback fall
     // Connected before asking, so a change between the answer and the connection is not lost.
     bus_.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
-    askPortal("color-scheme");
-    askPortal("contrast");
+    askPortal(colorSchemeKey, QStringLiteral("ReadOne"));
+    askPortal(contrastKey, QStringLiteral("ReadOne"));
 }
 
 DesktopStyleReader::~DesktopStyleReader() = default;
@@ -188,19 +188,28 @@ DesktopStyleReader::Source DesktopStyleReader::colorSchemeSource() const {
     return portalScheme_ ? Source::portal : fallback_->source();
 }
 
-void DesktopStyleReader::askPortal(const char* key) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("ReadOne"));
-    call << appearanceGroup << QString::fromLatin1(key);
+void DesktopStyleReader::askPortal(const QString& key, const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, method);
+    call << appearanceGroup << key;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, portalTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, name = QString::fromLatin1(key)] {
-                watcher->deleteLater();
-                // No portal, one without this setting, or one too slow: the fallback's value stays.
-                const QDBusPendingReply<QDBusVariant> reply = *watcher;
-                if (!reply.isError())
-                    portalValue(name, reply.value().variant());
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, key, method] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        // Portals before ReadOne (Debian 12's) have only Read, whose value comes wrapped once more.
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") &&
+                method == QLatin1String("ReadOne"))
+                askPortal(key, QStringLiteral("Read"));
+            // Otherwise no portal, one without this setting, or one too slow: the fallback stays.
+            return;
+        }
+        if (reply.arguments().isEmpty())
+            return;
+        QVariant value = reply.arguments().constFirst();
+        while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        portalValue(key, value);
+    });
 }
 
 void DesktopStyleReader::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
@@ -209,10 +218,9 @@ void DesktopStyleReader::settingChanged(const QString& group, const QString& key
 }
 
 void DesktopStyleReader::portalValue(const QString& key, const QVariant& value) {
-    bool ok = false;
-    const uint number = value.toUInt(&ok);
-    if (!ok)
+    if (value.metaType() != QMetaType::fromType<uint>())
         return;
+    const uint number = value.toUInt();
     if (key == colorSchemeKey)
         portalScheme_ = portalColorScheme(number);
     else if (key == contrastKey)

@@ -47,7 +47,7 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    void askPortal(const char* key);
+    void askPortal(const QString& key, const QString& method);
     void portalValue(const QString& key, const QVariant& value);
     void refresh();
 
