@@ -116,6 +116,68 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
     EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(30)));
 }
 
+// The shell shows the dark-style key by itself while the desktop prefers dark: both pictures are given
+// once, and switching the scheme changes what the shell shows with nothing set again.
+TEST(GnomeShellTest, TheShellSwitchesBetweenTheLightAndTheDarkPictureByItself) {
+    const QDir session(fakes::sessionFolder());
+    fakes::FakeScreenSource screens;
+    int x = 0;
+    for (const QSize size : monitorSizes()) {
+        screens.list.append(
+            fakes::makeScreen(monitorName(screens.list.size()), size.width(), size.height(), 1, x));
+        x += size.width();
+    }
+    GSettingsDesktopPictures desktop(GSettingsDesktopPictures::Flavour::GnomeShell, screens,
+                                     session.filePath(QStringLiteral("pictures/spanned")));
+    ASSERT_TRUE(desktop.switchesWithStyle());
+    const auto scheme = [](const char* value) {
+        return fakes::run(QStringLiteral("gsettings"),
+                          {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                           QStringLiteral("color-scheme"), QString::fromLatin1(value)})
+            .has_value();
+    };
+    ASSERT_TRUE(scheme("default"));
+    for (const Screen& screen : screens.list) {
+        const QString name = QStringLiteral("ekran-%1-%2.png").arg(screen.name);
+        const QSize size = screen.frame.size().toSize();
+        const QString pictures = session.filePath(QStringLiteral("pictures"));
+        ASSERT_TRUE(desktop.setStyledPicture(screen,
+                                             writeQuadrants(pictures, name.arg(u"light"), size, palettes[0]),
+                                             writeQuadrants(pictures, name.arg(u"dark"), size, palettes[1])));
+    }
+    const QString lightShot = session.filePath(QStringLiteral("shell-light.png"));
+    const QString darkShot = session.filePath(QStringLiteral("shell-dark.png"));
+    const auto shows = [&](const QString& file, const QList<QColor>& colors) {
+        return [&, file] {
+            const QImage shot = shellScreenshot(file);
+            for (const Screen& screen : screens.list)
+                if (!showsQuadrants(shot, screen.frame.toRect(), colors))
+                    return false;
+            return true;
+        };
+    };
+    EXPECT_TRUE(waitUntil(shows(lightShot, palettes[0]), std::chrono::seconds(60)));
+    const QString light = fakes::run(QStringLiteral("gsettings"),
+                                     {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                                      QStringLiteral("picture-uri")})
+                              .value_or(QString());
+    ASSERT_TRUE(scheme("prefer-dark"));
+    EXPECT_TRUE(waitUntil(shows(darkShot, palettes[1]), std::chrono::seconds(30)));
+    ASSERT_TRUE(scheme("default"));
+    EXPECT_TRUE(waitUntil(shows(lightShot, palettes[0]), std::chrono::seconds(30)));
+    // Nothing of ours was set meanwhile.
+    EXPECT_EQ(fakes::run(QStringLiteral("gsettings"),
+                         {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                          QStringLiteral("picture-uri")})
+                  .value_or(QString()),
+              light);
+    if (const QByteArray keep = qgetenv("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        for (const QString& shot : {lightShot, darkShot})
+            QFile::copy(shot,
+                        QDir(QString::fromLocal8Bit(keep))
+                            .filePath(QString::number(screens.list.size()) + QFileInfo(shot).fileName()));
+}
+
 // Mutter 43 offers wl_output version 3, which names no output: the names come from xdg-output.
 TEST(GnomeShellTest, WaylandOutputsAreTheVirtualMonitors) {
     OutputPixels monitors;
