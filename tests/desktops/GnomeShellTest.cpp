@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -116,66 +117,83 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
     EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(30)));
 }
 
-// The shell shows the dark-style key by itself while the desktop prefers dark: both pictures are given
-// once, and switching the scheme changes what the shell shows with nothing set again.
-TEST(GnomeShellTest, TheShellSwitchesBetweenTheLightAndTheDarkPictureByItself) {
-    const QDir session(fakes::sessionFolder());
-    fakes::FakeScreenSource screens;
-    int x = 0;
-    for (const QSize size : monitorSizes()) {
-        screens.list.append(
-            fakes::makeScreen(monitorName(screens.list.size()), size.width(), size.height(), 1, x));
-        x += size.width();
-    }
-    GSettingsDesktopPictures desktop(GSettingsDesktopPictures::Flavour::GnomeShell, screens,
-                                     session.filePath(QStringLiteral("pictures/spanned")));
-    ASSERT_TRUE(desktop.switchesWithStyle());
-    const auto scheme = [](const char* value) {
-        return fakes::run(QStringLiteral("gsettings"),
-                          {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
-                           QStringLiteral("color-scheme"), QString::fromLatin1(value)})
-            .has_value();
+QString backgroundFile(const char* key) {
+    QString value =
+        run(QStringLiteral("gsettings"),
+            {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)})
+            .value_or(QString())
+            .trimmed();
+    return QUrl(value.mid(1, value.size() - 2)).toLocalFile();
+}
+
+bool preferScheme(const char* value) {
+    return run(QStringLiteral("gsettings"),
+               {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                QStringLiteral("color-scheme"), QString::fromLatin1(value)})
+        .has_value();
+}
+
+QProcessEnvironment gnomeSession() {
+    QProcessEnvironment gnome;
+    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    return gnome;
+}
+
+// With the automatic appearance the program gives the shell its light render in the picture key and
+// its dark render in the dark-style key once; the shell then switches between them with the colour
+// scheme by itself, and the program renders nothing new.
+TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRendersByItself) {
+    ASSERT_TRUE(preferScheme("default"));
+    fakes::RunningProgram program(QStringLiteral("automatic"), QStringLiteral("UTC"), gnomeSession(),
+                                  {{QStringLiteral("appearance"), QStringLiteral("auto")},
+                                   {QStringLiteral("premiumIntroduced"), true}});
+    const QString folder = program.wallpaperFolder();
+    const auto ours = [&](const QString& file) {
+        return file.startsWith(folder + u'/') && QFileInfo::exists(file);
     };
-    ASSERT_TRUE(scheme("default"));
-    for (const Screen& screen : screens.list) {
-        const QString name = QStringLiteral("ekran-%1-%2.png").arg(screen.name);
-        const QSize size = screen.frame.size().toSize();
-        const QString pictures = session.filePath(QStringLiteral("pictures"));
-        ASSERT_TRUE(desktop.setStyledPicture(screen,
-                                             writeQuadrants(pictures, name.arg(u"light"), size, palettes[0]),
-                                             writeQuadrants(pictures, name.arg(u"dark"), size, palettes[1])));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return ours(backgroundFile("picture-uri")) && ours(backgroundFile("picture-uri-dark")) &&
+                   backgroundFile("picture-uri") != backgroundFile("picture-uri-dark");
+        },
+        std::chrono::seconds(60)))
+        << backgroundFile("picture-uri").toStdString() << " "
+        << backgroundFile("picture-uri-dark").toStdString();
+    const QString light = backgroundFile("picture-uri");
+    const QString dark = backgroundFile("picture-uri-dark");
+    // One monitor: the keys name the renders themselves, both kept by the cleanup.
+    const QStringList renders = QDir(folder).entryList({QStringLiteral("ekran-*")}, QDir::Files, QDir::Name);
+    QStringList expected{QFileInfo(light).fileName(), QFileInfo(dark).fileName()};
+    expected.sort();
+    if (monitorSizes().size() == 1) {
+        EXPECT_EQ(renders, expected);
     }
-    const QString lightShot = session.filePath(QStringLiteral("shell-light.png"));
-    const QString darkShot = session.filePath(QStringLiteral("shell-dark.png"));
-    const auto shows = [&](const QString& file, const QList<QColor>& colors) {
-        return [&, file] {
-            const QImage shot = shellScreenshot(file);
-            for (const Screen& screen : screens.list)
-                if (!showsQuadrants(shot, screen.frame.toRect(), colors))
-                    return false;
-            return true;
+
+    const QDir session(fakes::sessionFolder());
+    const auto shows = [&](const QString& file, const QString& shot) {
+        return [&, file, shot] {
+            const QImage screenshot = shellScreenshot(session.filePath(shot));
+            const int bar = screenshot.height() / 10;
+            return bool(fakes::showsWithin(
+                screenshot, QRect(0, bar, screenshot.width(), screenshot.height() - bar), file));
         };
     };
-    EXPECT_TRUE(waitUntil(shows(lightShot, palettes[0]), std::chrono::seconds(60)));
-    const QString light = fakes::run(QStringLiteral("gsettings"),
-                                     {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                                      QStringLiteral("picture-uri")})
-                              .value_or(QString());
-    ASSERT_TRUE(scheme("prefer-dark"));
-    EXPECT_TRUE(waitUntil(shows(darkShot, palettes[1]), std::chrono::seconds(30)));
-    ASSERT_TRUE(scheme("default"));
-    EXPECT_TRUE(waitUntil(shows(lightShot, palettes[0]), std::chrono::seconds(30)));
-    // Nothing of ours was set meanwhile.
-    EXPECT_EQ(fakes::run(QStringLiteral("gsettings"),
-                         {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                          QStringLiteral("picture-uri")})
-                  .value_or(QString()),
-              light);
-    if (const QByteArray keep = qgetenv("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
-        for (const QString& shot : {lightShot, darkShot})
-            QFile::copy(shot,
-                        QDir(QString::fromLocal8Bit(keep))
-                            .filePath(QString::number(screens.list.size()) + QFileInfo(shot).fileName()));
+    EXPECT_TRUE(waitUntil(shows(light, QStringLiteral("shell-light.png")), std::chrono::seconds(60)));
+    ASSERT_TRUE(preferScheme("prefer-dark"));
+    EXPECT_TRUE(waitUntil(shows(dark, QStringLiteral("shell-dark.png")), std::chrono::seconds(30)));
+    ASSERT_TRUE(preferScheme("default"));
+    EXPECT_TRUE(waitUntil(shows(light, QStringLiteral("shell-light-again.png")), std::chrono::seconds(30)));
+
+    // Nothing new was rendered or set for the switches, and nothing shown was deleted.
+    QThread::msleep(3000);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("ekran-*")}, QDir::Files, QDir::Name), renders);
+    EXPECT_EQ(backgroundFile("picture-uri"), light);
+    EXPECT_EQ(backgroundFile("picture-uri-dark"), dark);
+    if (const QString keep = qEnvironmentVariable("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        for (const QString& shot : {QStringLiteral("shell-light.png"), QStringLiteral("shell-dark.png")})
+            QFile::copy(session.filePath(shot), QDir(keep).filePath(QStringLiteral("program-") + shot));
 }
 
 // Mutter 43 offers wl_output version 3, which names no output: the names come from xdg-output.
@@ -242,11 +260,7 @@ TEST(GnomeShellTest, TheProgramRendersTheMonitorsPixelsAtAFractionalScale) {
                   askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               (OutputPixels{{monitorName(0), mode}}));
 
-    QProcessEnvironment gnome;
-    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    fakes::RunningProgram program(QStringLiteral("gnome"), QStringLiteral("UTC"), gnome);
+    fakes::RunningProgram program(QStringLiteral("gnome"), QStringLiteral("UTC"), gnomeSession());
     ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(monitorName(0)).has_value(); },
                           std::chrono::seconds(60)));
     const QString file = *program.newestWallpaper(monitorName(0));

@@ -1,9 +1,12 @@
 #include "RunningProgram.h"
 
+#include <QJsonDocument>
+
 #include "DesktopTesting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 namespace pallimar::fakes {
@@ -85,15 +88,18 @@ QProcessEnvironment xfceSession() {
 }
 
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
-                               const QProcessEnvironment& session) {
+                               const QProcessEnvironment& session, const QJsonObject& settings) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
-    QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
-    if (settings.open(QIODevice::WriteOnly))
-        // Asked about login already, and like someone without a tray on purpose: no window covers
-        // the desktop these tests look at.
-        settings.write("{\"loginAsked\": true, \"skipWindowWithoutTray\": true}\n");
-    settings.close();
+    QFile settingsFile(home_ + QStringLiteral("/.config/pallimar/settings.json"));
+    // Asked about login already, and like someone without a tray on purpose: no window covers the
+    // desktop these tests look at.
+    QJsonObject seeded{{QStringLiteral("loginAsked"), true}, {QStringLiteral("skipWindowWithoutTray"), true}};
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        seeded.insert(it.key(), it.value());
+    if (settingsFile.open(QIODevice::WriteOnly))
+        settingsFile.write(QJsonDocument(seeded).toJson());
+    settingsFile.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -31,11 +32,13 @@ QProcessEnvironment xfceSession();
 
 // The real program, started with a fresh home of its own inside the test session, settings seeded
 // so that no first-run question covers the screen; stopped when the object goes. `session` is laid
-// over the test's own environment; an empty value there removes the variable.
+// over the test's own environment; an empty value there removes the variable. `settings` are stored
+// beside the seeded ones.
 class RunningProgram {
 public:
     explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),
-                            const QProcessEnvironment& session = xfceSession());
+                            const QProcessEnvironment& session = xfceSession(),
+                            const QJsonObject& settings = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
