@@ -138,6 +138,13 @@ TEST_F(DesktopStyleSession, TheRealPortalDecidesAndTellsOfChanges) {
     const QDBusMessage updated = QDBusConnection::sessionBus().call(environment);
     ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage) << updated.errorMessage().toStdString();
 
+    // The first call starts the portal: this reader asked before the portal ran, and still hears it.
+    preferGnome("default");
+    DesktopStyleReader follower(QDBusConnection::sessionBus(), DesktopStyleReader::Fallback::kdeglobals,
+                                QStringLiteral("/nonexistent/kdeglobals"));
+    ASSERT_TRUE(fakes::waitUntil([&] { return follower.colorSchemeSource() == Source::portal; }))
+        << "no answer from xdg-desktop-portal";
+
     struct Case {
         const char* gnome;
         ColorScheme scheme;
@@ -148,19 +155,13 @@ TEST_F(DesktopStyleSession, TheRealPortalDecidesAndTellsOfChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gnome);
         preferGnome(c.gnome);
-        DesktopStyleReader reader(QDBusConnection::sessionBus(), DesktopStyleReader::Fallback::gnomeSettings,
-                                  {});
-        ASSERT_TRUE(fakes::waitUntil([&] { return reader.colorSchemeSource() == Source::portal; }))
-            << "no answer from xdg-desktop-portal";
+        // The GTK backend tells of the change with SettingChanged.
+        EXPECT_TRUE(fakes::waitUntil([&] { return follower.style().colorScheme == c.scheme; }));
+        DesktopStyleReader reader(QDBusConnection::sessionBus(), DesktopStyleReader::Fallback::kdeglobals,
+                                  QStringLiteral("/nonexistent/kdeglobals"));
+        ASSERT_TRUE(fakes::waitUntil([&] { return reader.colorSchemeSource() == Source::portal; }));
         EXPECT_EQ(reader.style().colorScheme, c.scheme);
     }
-
-    // The GTK backend tells of a change with SettingChanged.
-    DesktopStyleReader reader(QDBusConnection::sessionBus(), DesktopStyleReader::Fallback::kdeglobals,
-                              QStringLiteral("/nonexistent/kdeglobals"));
-    ASSERT_TRUE(fakes::waitUntil([&] { return reader.colorSchemeSource() == Source::portal; }));
-    preferGnome("prefer-dark");
-    EXPECT_TRUE(fakes::waitUntil([&] { return reader.style().colorScheme == ColorScheme::dark; }));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,55 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreenAndLeavesTheUsersOwn) {
     EXPECT_FALSE(waitUntil([&] { return xfconf(workspace0) != foreign; }, 6s))
         << xfconf(workspace0).toStdString();
     EXPECT_TRUE(program.running());
+}
+
+// The mean lightness of a picture, 0 (black) to 255.
+double lightness(const QString& file) {
+    const QImage image = QImage(file).scaled(64, 40).convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (image.width() * image.height());
+}
+
+bool preferScheme(const char* value) {
+    return fakes::run(QStringLiteral("gsettings"),
+                      {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                       QStringLiteral("color-scheme"), QString::fromLatin1(value)})
+        .has_value();
+}
+
+// XFCE shows one picture whatever the style: with the automatic appearance, a switch of the
+// freedesktop colour scheme (GNOME's key, which the portal serves) renders the other appearance once.
+TEST(ProgramTest, TheAutomaticAppearanceRendersOnceWhenTheSchemeSwitches) {
+    ASSERT_TRUE(preferScheme("default"));
+    RunningProgram program(QStringLiteral("automatic"), QStringLiteral("UTC"), fakes::xfceSession(),
+                           {{QStringLiteral("appearance"), QStringLiteral("auto")},
+                            {QStringLiteral("premiumIntroduced"), true}});
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s));
+    const QString light = *program.wallpaper();
+
+    ASSERT_TRUE(preferScheme("prefer-dark"));
+    QElapsedTimer switched;
+    switched.start();
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper() && program.wallpaper() != light; }, 30s));
+    EXPECT_LT(switched.elapsed(), 5000);
+    const QString dark = *program.wallpaper();
+    EXPECT_LT(lightness(dark) + 60, lightness(light));
+    EXPECT_TRUE(waitUntil([&] { return bool(screenShows(dark)); })) << screenShows(dark).message();
+
+    // Once: the dark picture stays, the light one goes, and no other is made.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(light); }));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            return QDir(program.wallpaperFolder()).entryList({QStringLiteral("ekran-*")}, QDir::Files) !=
+                   QStringList{QFileInfo(dark).fileName()};
+        },
+        25s));
+    EXPECT_EQ(program.wallpaper(), dark);
+    if (const QString keep = qEnvironmentVariable("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        grabRootWindow().save(QDir(keep).filePath(QStringLiteral("xfce-dark.png")));
 }
 
 // A POSIX time zone in which the local time is `target` now, such as "XXX-05:37:20".

@@ -175,9 +175,6 @@ DesktopStyleReader::DesktopStyleReader(const QDBusConnection& bus, Fallback fall
     style_ = fallback_->read();
     if (!bus_.isConnected())
         return;
-    // Connected before asking, so a change between the answer and the connection is not lost.
-    bus_.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     askPortal(colorSchemeKey, QStringLiteral("ReadOne"));
     askPortal(contrastKey, QStringLiteral("ReadOne"));
 }
@@ -205,6 +202,15 @@ void DesktopStyleReader::askPortal(const QString& key, const QString& method) {
         }
         if (reply.arguments().isEmpty())
             return;
+        // Qt follows a sender's signals only from a name owned when connecting: the portal, started by
+        // the bus for this call, owns it now. Asked once more, no change in between is lost.
+        if (!followsPortal_) {
+            followsPortal_ =
+                bus_.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"),
+                             this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+            if (followsPortal_)
+                askPortal(key, method);
+        }
         QVariant value = reply.arguments().constFirst();
         while (value.metaType() == QMetaType::fromType<QDBusVariant>())
             value = value.value<QDBusVariant>().variant();

@@ -53,6 +53,7 @@ private:
 
     QDBusConnection bus_;
     std::unique_ptr<DesktopStyleWatch> fallback_;
+    bool followsPortal_ = false;
     std::optional<ColorScheme> portalScheme_;
     std::optional<bool> portalContrast_;
     DesktopStyle style_;
