@@ -11,6 +11,7 @@
 #include "app/linux/QtScreenSource.h"
 #include "calendar/SystemClock.h"
 #include "core/BundleIdentifier.h"
+#include "core/Log.h"
 #include "core/QtScheduler.h"
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
@@ -65,8 +66,10 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("kdeglobals")));
     systemEvents.setDesktopStyle(desktopStyle.style());
-    QObject::connect(&desktopStyle, &DesktopStyleReader::changed, &systemEvents,
-                     [&] { systemEvents.setDesktopStyle(desktopStyle.style()); });
+    QObject::connect(&desktopStyle, &DesktopStyleReader::changed, &systemEvents, [&] {
+        logLine(desktopStyle.describe());
+        systemEvents.setDesktopStyle(desktopStyle.style());
+    });
     WallpaperRenderer renderer(Resources::forExecutable());
     App app(AppParts{*store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});

@@ -185,6 +185,15 @@ DesktopStyleReader::Source DesktopStyleReader::colorSchemeSource() const {
     return portalScheme_ ? Source::portal : fallback_->source();
 }
 
+QString DesktopStyleReader::describe() const {
+    static const char* const schemes[] = {"no colour-scheme preference", "dark", "light"};
+    static const char* const sources[] = {"nowhere", "the desktop portal", "GNOME's settings", "kdeglobals"};
+    return QStringLiteral("desktop style: %1%2, from %3")
+        .arg(QLatin1String(schemes[int(style_.colorScheme)]),
+             style_.highContrast ? QStringLiteral(", high contrast") : QString(),
+             QLatin1String(sources[int(colorSchemeSource())]));
+}
+
 void DesktopStyleReader::askPortal(const QString& key, const QString& method) {
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, method);
     call << appearanceGroup << key;

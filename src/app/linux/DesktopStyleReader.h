@@ -35,6 +35,8 @@ public:
     const DesktopStyle& style() const { return style_; }
     // Where the colour scheme comes from now.
     Source colorSchemeSource() const;
+    // The style and its source, for the log.
+    QString describe() const;
 
     // Plasma's own portal calls a colour scheme dark when its window background is darker than this
     // grey (qGray, 0–255).
