@@ -163,28 +163,37 @@ TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRender
         << backgroundFile("picture-uri-dark").toStdString();
     const QString light = backgroundFile("picture-uri");
     const QString dark = backgroundFile("picture-uri-dark");
-    // One monitor: the keys name the renders themselves, both kept by the cleanup.
     const QStringList renders = QDir(folder).entryList({QStringLiteral("ekran-*")}, QDir::Files, QDir::Name);
-    QStringList expected{QFileInfo(light).fileName(), QFileInfo(dark).fileName()};
-    expected.sort();
+    // The first monitor's own renders, light and dark, told apart by their lightness; with one
+    // monitor the keys name them directly. (The headless shell may leave a second monitor unpainted,
+    // so the screenshots are compared on the first one only.)
+    QStringList own;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("ekran-%1-*").arg(monitorName(0))}, QDir::Files))
+        own.append(QDir(folder).filePath(name));
+    ASSERT_EQ(own.size(), 2);
+    if (fakes::lightness(own[0]) < fakes::lightness(own[1]))
+        own.swapItemsAt(0, 1);
     if (monitorSizes().size() == 1) {
-        EXPECT_EQ(renders, expected);
+        EXPECT_EQ(own, (QStringList{light, dark}));
+        EXPECT_EQ(renders.size(), 2);
     }
 
     const QDir session(fakes::sessionFolder());
+    const QRect first(QPoint(0, 0), monitorSizes().value(0));
     const auto shows = [&](const QString& file, const QString& shot) {
         return [&, file, shot] {
-            const QImage screenshot = shellScreenshot(session.filePath(shot));
+            const QImage screenshot = shellScreenshot(session.filePath(shot)).copy(first);
             const int bar = screenshot.height() / 10;
             return bool(fakes::showsWithin(
                 screenshot, QRect(0, bar, screenshot.width(), screenshot.height() - bar), file));
         };
     };
-    EXPECT_TRUE(waitUntil(shows(light, QStringLiteral("shell-light.png")), std::chrono::seconds(60)));
+    EXPECT_TRUE(waitUntil(shows(own[0], QStringLiteral("shell-light.png")), std::chrono::seconds(60)));
     ASSERT_TRUE(preferScheme("prefer-dark"));
-    EXPECT_TRUE(waitUntil(shows(dark, QStringLiteral("shell-dark.png")), std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil(shows(own[1], QStringLiteral("shell-dark.png")), std::chrono::seconds(30)));
     ASSERT_TRUE(preferScheme("default"));
-    EXPECT_TRUE(waitUntil(shows(light, QStringLiteral("shell-light-again.png")), std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil(shows(own[0], QStringLiteral("shell-light-again.png")), std::chrono::seconds(30)));
 
     // Nothing new was rendered or set for the switches, and nothing shown was deleted.
     QThread::msleep(3000);
@@ -193,7 +202,8 @@ TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRender
     EXPECT_EQ(backgroundFile("picture-uri-dark"), dark);
     if (const QString keep = qEnvironmentVariable("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
         for (const QString& shot : {QStringLiteral("shell-light.png"), QStringLiteral("shell-dark.png")})
-            QFile::copy(session.filePath(shot), QDir(keep).filePath(QStringLiteral("program-") + shot));
+            QFile::copy(session.filePath(shot),
+                        QDir(keep).filePath(QStringLiteral("program-%1-").arg(monitorSizes().size()) + shot));
 }
 
 // Mutter 43 offers wl_output version 3, which names no output: the names come from xdg-output.

@@ -74,16 +74,6 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreenAndLeavesTheUsersOwn) {
     EXPECT_TRUE(program.running());
 }
 
-// The mean lightness of a picture, 0 (black) to 255.
-double lightness(const QString& file) {
-    const QImage image = QImage(file).scaled(64, 40).convertToFormat(QImage::Format_Grayscale8);
-    double sum = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            sum += qGray(image.pixel(x, y));
-    return sum / (image.width() * image.height());
-}
-
 bool preferScheme(const char* value) {
     return fakes::run(QStringLiteral("gsettings"),
                       {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
@@ -107,7 +97,7 @@ TEST(ProgramTest, TheAutomaticAppearanceRendersOnceWhenTheSchemeSwitches) {
     ASSERT_TRUE(waitUntil([&] { return program.wallpaper() && program.wallpaper() != light; }, 30s));
     EXPECT_LT(switched.elapsed(), 5000);
     const QString dark = *program.wallpaper();
-    EXPECT_LT(lightness(dark) + 60, lightness(light));
+    EXPECT_LT(fakes::lightness(dark) + 60, fakes::lightness(light));
     EXPECT_TRUE(waitUntil([&] { return bool(screenShows(dark)); })) << screenShows(dark).message();
 
     // Once: the dark picture stays, the light one goes, and no other is made.
