@@ -32,7 +32,7 @@ void setGsettings(const char* schema, const char* key, const char* value) {
 }
 
 void preferGnome(const char* value) {
-    setGsettings("org.gnome.desktop.interface", "color-scheme", value);
+    ASSERT_TRUE(fakes::preferColorScheme(value));
 }
 
 void writeFile(const QString& path, const QByteArray& content) {

@@ -126,26 +126,16 @@ QString backgroundFile(const char* key) {
     return QUrl(value.mid(1, value.size() - 2)).toLocalFile();
 }
 
-bool preferScheme(const char* value) {
-    return run(QStringLiteral("gsettings"),
-               {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
-                QStringLiteral("color-scheme"), QString::fromLatin1(value)})
-        .has_value();
-}
-
 QProcessEnvironment gnomeSession() {
-    QProcessEnvironment gnome;
-    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    return gnome;
+    return fakes::desktopSession(QStringLiteral("GNOME"), QStringLiteral("wayland"),
+                                 QStringLiteral("wayland"));
 }
 
 // With the automatic appearance the program gives the shell its light render in the picture key and
 // its dark render in the dark-style key once; the shell then switches between them with the colour
 // scheme by itself, and the program renders nothing new.
 TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRendersByItself) {
-    ASSERT_TRUE(preferScheme("default"));
+    ASSERT_TRUE(fakes::preferColorScheme("default"));
     fakes::RunningProgram program(QStringLiteral("automatic"), QStringLiteral("UTC"), gnomeSession(),
                                   {{QStringLiteral("appearance"), QStringLiteral("auto")},
                                    {QStringLiteral("premiumIntroduced"), true}});
@@ -190,9 +180,9 @@ TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRender
         };
     };
     EXPECT_TRUE(waitUntil(shows(own[0], QStringLiteral("shell-light.png")), std::chrono::seconds(60)));
-    ASSERT_TRUE(preferScheme("prefer-dark"));
+    ASSERT_TRUE(fakes::preferColorScheme("prefer-dark"));
     EXPECT_TRUE(waitUntil(shows(own[1], QStringLiteral("shell-dark.png")), std::chrono::seconds(30)));
-    ASSERT_TRUE(preferScheme("default"));
+    ASSERT_TRUE(fakes::preferColorScheme("default"));
     EXPECT_TRUE(waitUntil(shows(own[0], QStringLiteral("shell-light-again.png")), std::chrono::seconds(30)));
 
     // Nothing new was rendered or set for the switches, and nothing shown was deleted.

@@ -74,24 +74,17 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreenAndLeavesTheUsersOwn) {
     EXPECT_TRUE(program.running());
 }
 
-bool preferScheme(const char* value) {
-    return fakes::run(QStringLiteral("gsettings"),
-                      {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
-                       QStringLiteral("color-scheme"), QString::fromLatin1(value)})
-        .has_value();
-}
-
 // XFCE shows one picture whatever the style: with the automatic appearance, a switch of the
 // freedesktop colour scheme (GNOME's key, which the portal serves) renders the other appearance once.
 TEST(ProgramTest, TheAutomaticAppearanceRendersOnceWhenTheSchemeSwitches) {
-    ASSERT_TRUE(preferScheme("default"));
+    ASSERT_TRUE(fakes::preferColorScheme("default"));
     RunningProgram program(QStringLiteral("automatic"), QStringLiteral("UTC"), fakes::xfceSession(),
                            {{QStringLiteral("appearance"), QStringLiteral("auto")},
                             {QStringLiteral("premiumIntroduced"), true}});
     ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s));
     const QString light = *program.wallpaper();
 
-    ASSERT_TRUE(preferScheme("prefer-dark"));
+    ASSERT_TRUE(fakes::preferColorScheme("prefer-dark"));
     QElapsedTimer switched;
     switched.start();
     ASSERT_TRUE(waitUntil([&] { return program.wallpaper() && program.wallpaper() != light; }, 30s));

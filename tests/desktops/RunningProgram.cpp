@@ -79,12 +79,16 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
-QProcessEnvironment xfceSession() {
+QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform) {
     QProcessEnvironment session;
-    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
-    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
-    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    session.insert(QStringLiteral("XDG_SESSION_TYPE"), type);
+    session.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     return session;
+}
+
+QProcessEnvironment xfceSession() {
+    return desktopSession(QStringLiteral("XFCE"), QStringLiteral("x11"), QStringLiteral("xcb"));
 }
 
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
