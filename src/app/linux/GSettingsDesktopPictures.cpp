@@ -71,9 +71,14 @@ ShownPicture GSettingsDesktopPictures::shownFile(std::optional<Fit> fit) const {
 bool GSettingsDesktopPictures::switchesWithStyle() const {
     if (flavour_ != Flavour::GnomeShell)
         return false;
-    const Keys keys = keysOf(flavour_);
-    bool hasDark = false;
-    return gsettings::open(keys.schema, nullptr, &hasDark, keys.dark) && hasDark;
+    // Every pass asks; the installed schema does not change while we run, once it is there.
+    if (!hasDarkKey_) {
+        const Keys keys = keysOf(flavour_);
+        bool hasDark = false;
+        if (gsettings::open(keys.schema, nullptr, &hasDark, keys.dark))
+            hasDarkKey_ = hasDark;
+    }
+    return hasDarkKey_.value_or(false);
 }
 
 Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {

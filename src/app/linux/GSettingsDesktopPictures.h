@@ -27,6 +27,7 @@ private:
     Status showStyled(const QString& file, const QString& dark, Fit fit) override;
 
     Flavour flavour_;
+    mutable std::optional<bool> hasDarkKey_;
 };
 
 } // namespace pallimar
