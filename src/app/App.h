@@ -96,7 +96,7 @@ public:
     void setCustomText(const QString& text);
     void chooseFourthContent(const QString& rawValue);
     void choosePalette(const QString& id);
-    void chooseAppearance(Appearance appearance);
+    void chooseAppearance(const AppearanceChoice& appearance);
     void chooseHighlight(Highlight highlight);
     void toggleGradient();
     void toggleGrain();
@@ -125,6 +125,9 @@ private:
     // SHA-256 of the events' JSON encoding, in lower-case hexadecimal.
     QString eventsDigest(const QList<AgendaEvent>& events) const;
     WallpaperRequest request(const QDateTime& now, const QList<AgendaEvent>& events) const;
+    // Automatic appearance on a desktop that switches pictures with its style by itself: both the
+    // light and the dark render are handed over, and a switch of style needs no new render.
+    bool rendersBothStyles() const;
     void recordSuccess(const QString& key);
     void recordFailure(const AppError& error);
     void scheduleCleanup(milliseconds after);

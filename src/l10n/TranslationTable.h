@@ -250,6 +250,8 @@ constexpr StringRow strings[] = {
     {"nie można odczytać kalendarza %1: %2", "cannot read the calendar %1: %2", "der Kalender %1 lässt sich nicht lesen: %2", "impossible de lire le calendrier %1 : %2"},
     {"usługa kalendarzy pulpitu (Evolution Data Server) jest niedostępna", "the desktop’s calendar service (Evolution Data Server) is not available", "der Kalenderdienst des Desktops (Evolution Data Server) ist nicht verfügbar", "le service d’agenda du bureau (Evolution Data Server) n’est pas disponible"},
     {"usługa kalendarzy pulpitu nie odpowiedziała na czas", "the desktop’s calendar service did not answer in time", "der Kalenderdienst des Desktops hat nicht rechtzeitig geantwortet", "le service d’agenda du bureau n’a pas répondu à temps"},
+    // The wallpaper that follows the desktop's light or dark style.
+    {"Automatyczna (jasna lub ciemna, jak pulpit)", "Automatic (light or dark, as the desktop)", "Automatisch (hell oder dunkel, wie der Desktop)", "Automatique (clair ou sombre, comme le bureau)"},
 };
 // clang-format on
 

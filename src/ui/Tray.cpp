@@ -201,6 +201,7 @@ QList<TrayEntry> Tray::entries() const {
     TrayEntry appearances = makeEntry(Id::appearance, Kind::choice, title("Jasność"));
     for (const Appearance appearance : allAppearances)
         appearances.choices.append({rawValue(appearance), title(nameKey(appearance))});
+    appearances.choices.append({automaticAppearanceValue, title(automaticAppearanceNameKey)});
     appearances.current = rawValue(settings.appearance);
     list.append(appearances);
 
@@ -297,7 +298,7 @@ void Tray::choose(TrayEntry::Id id, const QString& value) {
     case Id::palette:
         return app_.choosePalette(value);
     case Id::appearance:
-        if (const auto appearance = parseAppearance(value))
+        if (const auto appearance = parseAppearanceChoice(value))
             app_.chooseAppearance(*appearance);
         return;
     case Id::highlight:

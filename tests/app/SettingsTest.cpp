@@ -76,6 +76,12 @@ TEST(Settings, StoredValuesAreValidatedWithDefaults) {
              EXPECT_EQ(s.appearance, Appearance::Vivid);
              EXPECT_EQ(s.customText, "");
          }},
+        {"automatic appearance",
+         {{"appearance", "auto"}},
+         [](const AppSettings& s) { EXPECT_EQ(s.appearance, AppearanceChoice::followingDesktop()); }},
+        {"automatic appearance, capitalised",
+         {{"appearance", "Auto"}},
+         [](const AppSettings& s) { EXPECT_EQ(s.appearance, Appearance::Vivid); }},
         {"custom text normalised",
          {{"customText", QStringLiteral("Line one\nline two\tand more text")}},
          [](const AppSettings& s) { EXPECT_EQ(s.customText, QStringLiteral("Line one line two and mor")); }},
@@ -132,6 +138,8 @@ TEST_F(SettingsChanges, EachChangeIsStoredAndRenderedAtOnce) {
     const Case cases[] = {
         {"palette", [](App& a) { a.choosePalette("ocean"); }, "palette", "ocean"},
         {"appearance", [](App& a) { a.chooseAppearance(Appearance::Colorful); }, "appearance", "colorful"},
+        {"automatic appearance", [](App& a) { a.chooseAppearance(AppearanceChoice::followingDesktop()); },
+         "appearance", "auto"},
         {"highlight", [](App& a) { a.chooseHighlight(Highlight::Outline); }, "highlight", "outline"},
         {"gradient", [](App& a) { a.toggleGradient(); }, "gradient", false},
         {"grain", [](App& a) { a.toggleGrain(); }, "grainEnabled", false},
@@ -153,7 +161,7 @@ TEST_F(SettingsChanges, EachChangeIsStoredAndRenderedAtOnce) {
     }
     const WallpaperRequest& last = renderer.requests.back();
     EXPECT_EQ(last.palette, "ocean");
-    EXPECT_EQ(last.appearance, Appearance::Colorful);
+    EXPECT_EQ(last.appearance, Appearance::Light); // automatic, and the desktop prefers nothing
     EXPECT_EQ(last.highlight, Highlight::Outline);
     EXPECT_FALSE(last.gradient);
     EXPECT_FALSE(last.grainEnabled);

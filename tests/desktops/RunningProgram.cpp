@@ -1,5 +1,7 @@
 #include "RunningProgram.h"
 
+#include <QJsonDocument>
+
 #include "DesktopTesting.h"
 
 #include <QDir>
@@ -77,27 +79,31 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
-QProcessEnvironment xfceSession() {
+QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform) {
     QProcessEnvironment session;
-    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
-    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
-    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    session.insert(QStringLiteral("XDG_SESSION_TYPE"), type);
+    session.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     return session;
+}
+
+QProcessEnvironment xfceSession() {
+    return desktopSession(QStringLiteral("XFCE"), QStringLiteral("x11"), QStringLiteral("xcb"));
 }
 
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
                                const QProcessEnvironment& session, const QJsonObject& settings) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
-    QFile file(home_ + QStringLiteral("/.config/pallimar/settings.json"));
+    QFile settingsFile(home_ + QStringLiteral("/.config/pallimar/settings.json"));
     // Asked about login already, and like someone without a tray on purpose: no window covers the
     // desktop these tests look at.
-    QJsonObject values = settings;
-    values.insert(QStringLiteral("loginAsked"), true);
-    values.insert(QStringLiteral("skipWindowWithoutTray"), true);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(values).toJson());
-    file.close();
+    QJsonObject seeded{{QStringLiteral("loginAsked"), true}, {QStringLiteral("skipWindowWithoutTray"), true}};
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        seeded.insert(it.key(), it.value());
+    if (settingsFile.open(QIODevice::WriteOnly))
+        settingsFile.write(QJsonDocument(seeded).toJson());
+    settingsFile.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_);

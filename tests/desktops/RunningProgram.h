@@ -27,12 +27,15 @@ void switchWorkspace(int workspace);
 // screen's part a panel leaves free).
 ::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
-// What the program is told about an XFCE session on X11.
+// What the program is told about a desktop session: its name, the session type, Qt's platform.
+QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform);
+// An XFCE session on X11.
 QProcessEnvironment xfceSession();
 
 // The real program, started with a fresh home of its own inside the test session, settings seeded
-// so that no first-run question covers the screen (`settings` adds to them); stopped when the object goes.
-// `session` is laid over the test's own environment; an empty value there removes the variable.
+// so that no first-run question covers the screen; stopped when the object goes. `session` is laid
+// over the test's own environment; an empty value there removes the variable. `settings` are stored
+// beside the seeded ones.
 class RunningProgram {
 public:
     explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),

@@ -150,7 +150,8 @@ TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
     EXPECT_EQ(palettes->actions().first()->text(), QStringLiteral("12 moods of the year"));
     EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"seasonal"});
     EXPECT_EQ(titles(action(QStringLiteral("Appearance"))->menu()),
-              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful"}));
+              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful",
+                           "Automatic (light or dark, as the desktop)"}));
     EXPECT_EQ(checkedIn(QStringLiteral("Appearance")), QStringList{"vivid"});
     EXPECT_EQ(titles(action(QStringLiteral("Fourth column"))->menu()),
               (QStringList{"Your text", "Today's events", "Custom text + events"}));
@@ -264,6 +265,7 @@ TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
         {"Show text in menu bar", "showTextInMenuBar", false, false},
         {"Ocean", "palette", "ocean", true},
         {"Dark", "appearance", "dark", true},
+        {"Automatic (light or dark, as the desktop)", "appearance", "auto", true},
         {"Outline only", "highlight", "outline", true},
         {"Custom text + events", "fourthColumnContent", "both", true},
         {"Deutsch", "languageMode", "de", true},
@@ -283,7 +285,7 @@ TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
     }
     // The menu now speaks German and shows every choice made above.
     EXPECT_EQ(checkedIn(QStringLiteral("Farbpalette")), QStringList{"ocean"});
-    EXPECT_EQ(checkedIn(QStringLiteral("Darstellung")), QStringList{"dark"});
+    EXPECT_EQ(checkedIn(QStringLiteral("Darstellung")), QStringList{"auto"});
     EXPECT_EQ(checkedIn(QStringLiteral("Tagesmarkierung")), QStringList{"outline"});
     EXPECT_EQ(checkedIn(QStringLiteral("Vierte Spalte")), QStringList{"both"});
     EXPECT_FALSE(action(QStringLiteral("Kräftiger Farbverlauf"))->isChecked());
@@ -563,6 +565,14 @@ TEST_F(TrayTest, TheWindowOffersTheMenusChoicesAndActsThroughThem) {
     EXPECT_EQ(store.text(QStringLiteral("palette")), QStringLiteral("ocean"));
     EXPECT_GT(renderer.requests.size(), renders);
     EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"ocean"});
+    auto* appearance = control<QComboBox>(TrayEntry::Id::appearance);
+    const int automatic = appearance->findData(QStringLiteral("auto"));
+    ASSERT_EQ(automatic, 4); // after the four appearances
+    EXPECT_EQ(appearance->itemText(automatic), QStringLiteral("Automatic (light or dark, as the desktop)"));
+    appearance->setCurrentIndex(automatic);
+    emit appearance->activated(automatic);
+    EXPECT_EQ(store.text(QStringLiteral("appearance")), QStringLiteral("auto"));
+    EXPECT_EQ(checkedIn(QStringLiteral("Appearance")), QStringList{"auto"});
     control<QCheckBox>(TrayEntry::Id::gradient)->click();
     EXPECT_EQ(store.boolean(QStringLiteral("gradient")), false);
     EXPECT_FALSE(action(QStringLiteral("Strong gradient"))->isChecked());
