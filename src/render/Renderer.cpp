@@ -5,6 +5,7 @@
 #include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/ScenePainter.h"
+#include "render/TextContrast.h"
 #include "render/WallpaperLayout.h"
 
 #include <QPainter>
@@ -100,6 +101,8 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
     if (!painter.isActive())
         return std::unexpected(rendererError());
     painter.setTransform(canvasMapping(request.width, request.height));
+    if (request.contrastHelp)
+        paintContrastHelp(painter, backdrop->image, scene, backdrop->ink);
     paintScene(painter, scene, backdrop->ink);
     painter.end();
     return std::move(backdrop->image);

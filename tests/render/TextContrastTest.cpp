@@ -1,0 +1,225 @@
+// Readable text, measured on the rendered picture: each text's own glyphs are drawn alone to find
+// the pixels around them, and the contrast is read from what the picture shows there.
+
+#include "render/Background.h"
+#include "render/Bitmap.h"
+#include "render/GrainTexture.h"
+#include "render/Renderer.h"
+#include "render/ScenePainter.h"
+#include "render/WallpaperLayout.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+using namespace pallimar;
+
+namespace {
+
+const QTimeZone utc = QTimeZone::utc();
+const Resources shipped{QStringLiteral(PALLIMAR_SOURCE_DIR "/resources")};
+constexpr QSize pictureSize(960, 600);
+
+// WCAG 2, written out here rather than taken from the renderer.
+double luminance(QRgb rgb) {
+    const auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+double ratio(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+double floorFor(SceneRole role) {
+    return role == SceneRole::Numeral || role == SceneRole::MonthName ? 3.0 : 4.5;
+}
+
+// A day of each month: the two measured days, the others spread over the month.
+const std::array<QDate, 12> days{QDate(2027, 1, 15),  QDate(2026, 2, 3),  QDate(2026, 3, 9),
+                                 QDate(2026, 4, 21),  QDate(2026, 5, 28), QDate(2026, 6, 6),
+                                 QDate(2026, 7, 12),  QDate(2026, 8, 31), QDate(2026, 9, 17),
+                                 QDate(2026, 10, 24), QDate(2026, 11, 2), QDate(2026, 12, 18)};
+
+WallpaperRequest look(const QString& palette, Appearance appearance, QDate day) {
+    WallpaperRequest r;
+    r.date = QDateTime(day, QTime(12, 0), utc);
+    r.timeZone = utc;
+    r.width = pictureSize.width();
+    r.height = pictureSize.height();
+    r.palette = palette;
+    r.appearance = appearance;
+    r.gradient = day.month() % 2 == 0; // both fills, month by month
+    r.grainEnabled = true;
+    r.fourthContent = FourthColumnContent::both;
+    r.customText = QStringLiteral("Remember to water the plants today, and call Zoë");
+    for (int i = 0; i < 7; ++i) { // one more than the column holds, so the overflow line shows
+        const QDateTime start(day, QTime(8 + i, 30), utc);
+        r.events.append(AgendaEvent{QString::number(i), QStringLiteral("Planning with the design team"),
+                                    start, start.addSecs(1800), false});
+    }
+    return r;
+}
+
+QTransform mappingFor(QSize size) {
+    const double scale = std::min(size.width() / 1600.0, size.height() / 1000.0);
+    return QTransform::fromTranslate((size.width() - 1600 * scale) / 2, (size.height() - 1000 * scale) / 2)
+        .scale(scale, scale);
+}
+
+Scene sceneOf(const WallpaperRequest& r) {
+    return layoutWallpaper(LayoutInput{r.date.date(), r.highlight, r.language, r.fourthContent, r.customText,
+                                       r.events, r.timeZone});
+}
+
+// Today's picture, stage by stage, without the renderer's entry point.
+QImage paintedInStages(const WallpaperRequest& r) {
+    QImage image = newBitmap(r.width, r.height);
+    QPainter painter(&image);
+    const QColor ink =
+        paintBackground(painter, image, {r.date.date().month(), r.palette, r.appearance, r.gradient});
+    paintGrain(painter, *grainTexture(shipped, r.texture), r.appearance);
+    painter.setTransform(mappingFor(image.size()));
+    paintScene(painter, sceneOf(r), ink);
+    return image;
+}
+
+QColor inkOf(const WallpaperRequest& r) {
+    QImage image = newBitmap(r.width, r.height);
+    QPainter painter(&image);
+    return paintBackground(painter, image, {r.date.date().month(), r.palette, r.appearance, r.gradient});
+}
+
+// Where `scene` (or one item of it) puts ink on a picture of `size`, as alpha.
+QImage glyphs(const Scene& scene, QSize size, QPoint origin = {}) {
+    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setTransform(mappingFor(pictureSize) * QTransform::fromTranslate(-origin.x(), -origin.y()));
+    paintScene(painter, scene, Qt::black);
+    return mask;
+}
+
+struct Measured {
+    SceneRole role;
+    QString text;
+    double contrast;
+};
+
+// Every text against the picture's pixels within its reading band (5 % of the em, at least 1.5 design
+// units) that no glyph covers: the worse of the dark and the light 5 % percentile.
+QList<Measured> measure(const QImage& picture, const Scene& scene, const QColor& ink) {
+    Scene texts;
+    for (const SceneItem& item : scene.items)
+        if (item.text())
+            texts.items.append(item);
+    const QImage allGlyphs = glyphs(texts, picture.size());
+    const double scale = mappingFor(picture.size()).m11();
+    const double inkLuminance = luminance(ink.rgb());
+
+    QList<Measured> results;
+    for (const SceneItem& item : texts.items) {
+        const SceneText& text = *item.text();
+        const int band = int(std::ceil(std::max(1.5, 0.05 * text.font.size) * scale));
+        const QRectF visible = item.clip ? text.box.intersected(*item.clip) : text.box;
+        const QRect area = mappingFor(picture.size())
+                               .mapRect(visible)
+                               .toAlignedRect()
+                               .adjusted(-band - 2, -band - 2, band + 2, band + 2)
+                               .intersected(picture.rect());
+        const QImage own = glyphs(Scene{{item}}, area.size(), area.topLeft());
+        std::vector<double> around;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                if (qAlpha(allGlyphs.pixel(area.left() + x, area.top() + y)) > 0)
+                    continue;
+                bool near = false;
+                for (int dy = -band; dy <= band && !near; ++dy)
+                    for (int dx = -band; dx <= band && !near; ++dx)
+                        near = own.valid(x + dx, y + dy) && qAlpha(own.pixel(x + dx, y + dy)) > 0;
+                if (near)
+                    around.push_back(luminance(picture.pixel(area.left() + x, area.top() + y)));
+            }
+        if (around.empty())
+            continue;
+        std::sort(around.begin(), around.end());
+        const double dark = around[std::size_t(0.05 * double(around.size() - 1))];
+        const double light = around[std::size_t(0.95 * double(around.size() - 1))];
+        results.append(
+            {item.role, text.text, std::min(ratio(inkLuminance, dark), ratio(inkLuminance, light))});
+    }
+    return results;
+}
+
+// The block furthest below (or least above) its floor, as a share of the floor.
+const Measured& worst(const QList<Measured>& blocks) {
+    return *std::min_element(blocks.begin(), blocks.end(), [](const Measured& a, const Measured& b) {
+        return a.contrast / floorFor(a.role) < b.contrast / floorFor(b.role);
+    });
+}
+
+QImage rendered(const WallpaperRequest& r) {
+    Result<QImage> image = renderImage(r, shipped);
+    EXPECT_TRUE(image.has_value());
+    return image.value_or(QImage());
+}
+
+} // namespace
+
+TEST(TextContrast, EveryTextOfEveryLookReadsWithHelpAndThePictureIsTodaysWithout) {
+    std::map<QString, std::pair<Measured, Measured>> table; // look: worst before, worst after
+    int looks = 0;
+    for (const Palette& palette : palettes)
+        for (const Appearance appearance : allAppearances) {
+            ++looks;
+            for (const QDate day : days) {
+                WallpaperRequest r = look(QString::fromLatin1(palette.id), appearance, day);
+                const QString name = QStringLiteral("%1 %2 %3")
+                                         .arg(palette.id, rawValue(appearance), day.toString(Qt::ISODate));
+                const Scene scene = sceneOf(r);
+                const QColor ink = inkOf(r);
+                const QImage without = rendered(r);
+                // One day per look is compared pixel by pixel with the stages painted by hand.
+                if (day.month() == 1 + looks % 12) {
+                    ASSERT_EQ(without, paintedInStages(r)) << name.toStdString();
+                }
+                r.contrastHelp = true;
+                const QImage with = rendered(r);
+
+                const QList<Measured> before = measure(without, scene, ink);
+                const QList<Measured> after = measure(with, scene, ink);
+                ASSERT_EQ(before.size(), after.size());
+                bool clearlyReadable = true;
+                for (qsizetype i = 0; i < after.size(); ++i) {
+                    const double floor = floorFor(after[i].role);
+                    EXPECT_GE(after[i].contrast, floor)
+                        << name.toStdString() << " \"" << after[i].text.toStdString() << "\" "
+                        << before[i].contrast << " -> " << after[i].contrast;
+                    clearlyReadable = clearlyReadable && before[i].contrast >= 1.3 * floor;
+                }
+                // The least help: a look that reads well without any keeps its picture.
+                if (clearlyReadable) {
+                    EXPECT_EQ(with, without) << name.toStdString();
+                }
+
+                const auto dated = [&](Measured m) {
+                    m.text += QStringLiteral(" · ") + day.toString(Qt::ISODate);
+                    return m;
+                };
+                const QString key = QStringLiteral("%1 · %2").arg(palette.id, rawValue(appearance));
+                auto& [worstBefore, worstAfter] =
+                    table.try_emplace(key, dated(worst(before)), dated(worst(after))).first->second;
+                worstBefore = worst({worstBefore, dated(worst(before))});
+                worstAfter = worst({worstAfter, dated(worst(after))});
+            }
+        }
+    std::printf("worst text per look, contrast before -> after (floor 4.5, numeral and month 3)\n");
+    for (const auto& [key, entry] : table)
+        std::printf("  %-28s %5.2f  %-28s -> %5.2f  %s\n", qPrintable(key), entry.first.contrast,
+                    qPrintable(entry.first.text), entry.second.contrast, qPrintable(entry.second.text));
+}
