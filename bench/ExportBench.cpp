@@ -281,6 +281,26 @@ void printProcess(const char* label, Cost cost, Cost floor, double peakMiB, bool
         ok ? "" : "   (FAILED)");
 }
 
+// The whole render with readable text off and on, on the look and the days that need the most help.
+void printReadableTextCost(WallpaperRequest request, const Resources& resources, int runs) {
+    for (const QDate day : {QDate(2026, 12, 18), QDate(2027, 1, 15)}) {
+        request.date = QDateTime(day, QTime(12, 0), request.timeZone);
+        std::map<bool, std::vector<Cost>> samples;
+        for (int i = 0; i < runs; ++i)
+            for (const bool help : {false, true}) {
+                request.contrastHelp = help;
+                Stopwatch watch;
+                (void)renderImage(request, resources);
+                samples[help].push_back(watch.elapsed());
+            }
+        const Cost off = median(samples[false]), on = median(samples[true]);
+        std::printf("  readable text, %s: off %.1f ms wall %.1f ms CPU, on %.1f ms wall %.1f ms CPU = %.3fx "
+                    "wall / %.3fx CPU\n",
+                    qPrintable(day.toString(Qt::ISODate)), off.wall, off.cpu, on.wall, on.cpu,
+                    on.wall / off.wall, on.cpu / off.cpu);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -374,6 +394,7 @@ int main(int argc, char** argv) {
             double(last.png.size()) / double(reference.data().size()));
 
         printProcess("whole process", median(samples["process"]), floorCost, peakMiB[width], processesOk);
+        printReadableTextCost(request, resources, runs);
         if (width == 2560)
             printProcess("pallimar --export", median(samples["export"]), floorCost, exportPeakMiB,
                          processesOk);

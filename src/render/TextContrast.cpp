@@ -77,20 +77,14 @@ void blur(Grid& grid, int radius) {
 }
 
 // The band around its glyphs that a text is read against, in design units: 6 % of the em for the
-// large texts, at least two units for the small ones.
+// large texts, at least three units for the small ones.
 int readingBand(const FontSpec& font) {
-    return int(std::ceil(std::max(2.0, 0.06 * font.size)));
+    return int(std::ceil(std::max(3.0, 0.06 * font.size)));
 }
 
-// A halo is full strength a little beyond the reading band, then fades to nothing over as much again.
-struct HaloShape {
-    int full;
-    int blurRadius;
-    int reach() const { return full + 2 * blurRadius; }
-};
-HaloShape haloShape(int band) {
-    const int blurRadius = (band + 1) / 2;
-    return {band + 2 * blurRadius + 1, blurRadius};
+// A halo covers the reading band, softened by a blur of this radius so that it fades out beyond it.
+int haloSoftening(int band) {
+    return std::max(3, band);
 }
 
 // The cells the glyphs of `item` cover.
@@ -110,33 +104,36 @@ Grid coverage(const SceneItem& item, const QRect& rect) {
     return grid;
 }
 
+// A pixel of the backdrop within a text's reading band, and the grid cell it lies in.
+struct Sample {
+    QRgb pixel;
+    int cell;
+};
+
 struct Backdrop {
     const QImage& image;
     QTransform mapping; // design units to pixels
 
-    // The backdrop's pixels under the set cells of `grid`, darkest and lightest percentile.
-    std::optional<std::pair<QRgb, QRgb>> percentiles(Grid& grid) const {
-        std::vector<std::pair<double, QRgb>> samples;
+    // The backdrop's pixels under the cells set in `grid` but not in `glyphs`, which the ink will
+    // cover: about as many as a percentile needs to be steady, however large the text.
+    std::vector<Sample> around(const Grid& grid, const Grid& glyphs) const {
+        constexpr std::size_t enough = 4096;
+        const auto set = std::size_t(std::count(grid.cells.begin(), grid.cells.end(), 255));
+        const std::size_t stride = std::max<std::size_t>(1, set / enough);
+        std::vector<Sample> samples;
+        std::size_t seen = 0;
         for (int y = 0; y < grid.rect.height(); ++y)
             for (int x = 0; x < grid.rect.width(); ++x) {
-                if (!grid.at(x, y))
+                const int cell = y * grid.rect.width() + x;
+                if (!grid.cells[std::size_t(cell)] || glyphs.cells[std::size_t(cell)] || seen++ % stride != 0)
                     continue;
                 const QPointF pixel =
                     mapping.map(QPointF(grid.rect.left() + x + 0.5, grid.rect.top() + y + 0.5));
                 const int px = int(std::floor(pixel.x())), py = int(std::floor(pixel.y()));
-                if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
-                    continue;
-                const QRgb rgb = reinterpret_cast<const QRgb*>(image.constScanLine(py))[px];
-                samples.emplace_back(relativeLuminance(rgb), rgb);
+                if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
+                    samples.push_back({reinterpret_cast<const QRgb*>(image.constScanLine(py))[px], cell});
             }
-        if (samples.empty())
-            return std::nullopt;
-        const auto at = [&](double share) {
-            const auto nth = samples.begin() + std::ptrdiff_t(share * double(samples.size() - 1));
-            std::nth_element(samples.begin(), nth, samples.end());
-            return nth->second;
-        };
-        return std::pair{at(darkPercentile), at(lightPercentile)};
+        return samples;
     }
 };
 
@@ -159,23 +156,62 @@ double marksUnder(const Scene& scene, qsizetype index, const QRectF& rect) {
     return alpha;
 }
 
-// The least halo strength, 0 ... 1, that lifts `ink` to `required` over both percentile colours.
-double haloStrength(std::pair<QRgb, QRgb> background, double marks, const QColor& ink, const QColor& halo,
-                    double required) {
-    const auto worst = [&](double strength) {
-        double ratio = 21;
-        for (const QRgb pixel : {background.first, background.second}) {
-            const QColor seen = mixed(mixed(QColor(pixel), strength, halo), marks, ink);
-            ratio = std::min(ratio, contrastRatio(ink.rgb(), seen.rgb()));
-        }
-        return ratio;
+QRgb mix(QRgb from, QRgb toward, double fraction) {
+    const auto channel = [fraction](int x, int y) { return int(std::lround(x + (y - x) * fraction)); };
+    return qRgb(channel(qRed(from), qRed(toward)), channel(qGreen(from), qGreen(toward)),
+                channel(qBlue(from), qBlue(toward)));
+}
+
+// What a text reads against: the background's dark and light percentile, and the text's contrast
+// to the worse of them.
+struct Reading {
+    QRgb dark = 0, light = 0;
+    double contrast = 21;
+};
+
+// The opposite polarity in the hue of the background it lifts the text from: a deep shade of it
+// under light ink, a pale tint of it under dark ink.
+QRgb haloColour(const Reading& background, const QColor& ink) {
+    return relativeLuminance(ink.rgb()) > 0.5 ? mix(background.light, qRgb(0, 0, 0), 0.75)
+                                              : mix(background.dark, qRgb(255, 255, 255), 0.75);
+}
+
+// A halo: its colour, and its opacity over each cell of the text's grid.
+struct Halo {
+    QRgb colour = 0;
+    const Grid* shape = nullptr;
+    double strength = 0;
+
+    double opacity(int cell) const {
+        return shape ? std::min(1.0, strength * shape->cells[std::size_t(cell)] / 255.0) : 0.0;
+    }
+};
+
+Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
+    std::vector<std::pair<double, QRgb>> seen;
+    seen.reserve(samples.size());
+    for (const Sample& sample : samples) {
+        const QRgb pixel = mix(mix(sample.pixel, halo.colour, halo.opacity(sample.cell)), ink.rgb(), marks);
+        seen.emplace_back(relativeLuminance(pixel), pixel);
+    }
+    const auto at = [&](double share) {
+        const auto nth = seen.begin() + std::ptrdiff_t(share * double(seen.size() - 1));
+        std::nth_element(seen.begin(), nth, seen.end());
+        return nth->second;
     };
-    if (worst(0) >= required)
-        return 0;
-    double low = 0, high = 1;
-    for (int i = 0; i < 12; ++i) {
-        const double middle = (low + high) / 2;
-        (worst(middle) >= required ? high : low) = middle;
+    Reading r{at(darkPercentile), at(lightPercentile)};
+    r.contrast = std::min(contrastRatio(ink.rgb(), r.dark), contrastRatio(ink.rgb(), r.light));
+    return r;
+}
+
+// The least strength of `halo` that lifts the text to `required`; a strength above 1 saturates the
+// halo near the glyphs so that it reaches full opacity further out.
+double leastStrength(const std::vector<Sample>& samples, Halo halo, double marks, const QColor& ink,
+                     double required) {
+    double low = 0, high = 4;
+    for (int i = 0; i < 14; ++i) {
+        halo.strength = (low + high) / 2;
+        (reading(samples, halo, marks, ink).contrast >= required ? high : low) = halo.strength;
     }
     return high;
 }
@@ -191,65 +227,67 @@ double contrastRatio(QRgb a, QRgb b) {
     return std::max(la, lb) / std::min(la, lb);
 }
 
-void paintContrastHelp(QPainter& painter, const QImage& backdrop, const Scene& scene, const QColor& ink) {
-    const QColor halo = color(QString::fromLatin1(
-        relativeLuminance(ink.rgb()) > 0.5 ? darkInkHex : lightInkHex)); // the opposite polarity
-    const Backdrop under{backdrop, painter.transform()};
-    Grid halos{canvasGrid};
+void paintContrastHelp(QPainter& painter, const QImage& image, const Scene& scene, const QColor& ink) {
+    const Backdrop backdrop{image, painter.transform()};
+    // One layer for all halos, each cell keeping the strongest, so where two meet (lines of a
+    // paragraph, the month calendar) they do not add up.
+    QImage layer;
     QRegion helped;
     for (qsizetype i = 0; i < scene.items.size(); ++i) {
         const SceneItem& item = scene.items[i];
         const SceneText* text = item.text();
         if (!text)
             continue;
-        const int band = readingBand(text->font);
-        const HaloShape shape = haloShape(band);
+        const int bandWidth = readingBand(text->font);
+        const int softening = haloSoftening(bandWidth);
+        const int reach = bandWidth + 2 * softening;
         const QRectF visible = item.clip ? text->box.intersected(*item.clip) : text->box;
-        const QRect rect = visible.toAlignedRect()
-                               .adjusted(-shape.reach(), -shape.reach(), shape.reach(), shape.reach())
-                               .intersected(canvasGrid);
+        const QRect rect =
+            visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
 
         const Grid glyphs = coverage(item, rect);
-        Grid read = glyphs;
-        spread(read, band);
-        const auto background = under.percentiles(read);
-        if (!background)
+        Grid band = glyphs;
+        spread(band, bandWidth);
+        const std::vector<Sample> samples = backdrop.around(band, glyphs);
+        if (samples.empty())
             continue;
-        const double marks = marksUnder(scene, i, visible.adjusted(-band, -band, band, band));
-        const double strength =
-            haloStrength(*background, marks, ink, halo, requiredContrast(item.role) * headroom);
-        if (strength == 0)
+        const double marks =
+            marksUnder(scene, i, visible.adjusted(-bandWidth, -bandWidth, bandWidth, bandWidth));
+        const double required = requiredContrast(item.role) * headroom;
+        const Reading bare = reading(samples, {}, marks, ink);
+        if (bare.contrast >= required)
             continue;
 
-        Grid glow = glyphs;
-        spread(glow, shape.full);
-        blur(glow, shape.blurRadius);
-        for (int y = 0; y < rect.height(); ++y)
+        Grid glow = band;
+        blur(glow, softening);
+        Halo halo{haloColour(bare, ink), &glow};
+        halo.strength = leastStrength(samples, halo, marks, ink, required);
+        if (layer.isNull()) {
+            layer = QImage(canvasGrid.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+        }
+        for (int y = 0; y < rect.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
             for (int x = 0; x < rect.width(); ++x) {
-                std::uint8_t& cell = halos.at(rect.left() + x, rect.top() + y);
-                cell = std::max(cell, std::uint8_t(std::lround(glow.at(x, y) * strength)));
+                const int alpha = int(std::lround(255 * halo.opacity(y * rect.width() + x)));
+                if (alpha > qAlpha(row[x]))
+                    row[x] = qPremultiply(
+                        qRgba(qRed(halo.colour), qGreen(halo.colour), qBlue(halo.colour), alpha));
             }
+        }
         helped += rect;
     }
     if (helped.isEmpty())
         return;
 
-    // One layer for all halos, so where two meet (lines of a paragraph) they do not add up.
     const QRect bounds = helped.boundingRect();
-    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < bounds.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-        for (int x = 0; x < bounds.width(); ++x)
-            row[x] = qPremultiply(
-                qRgba(halo.red(), halo.green(), halo.blue(), halos.at(bounds.left() + x, bounds.top() + y)));
-    }
     painter.save();
     painter.setClipRegion(helped);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QRectF(bounds), layer);
+    painter.drawImage(QRectF(bounds), layer, QRectF(bounds));
     painter.restore();
 }
 

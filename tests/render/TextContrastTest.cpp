@@ -105,6 +105,23 @@ QImage glyphs(const Scene& scene, QSize size, QPoint origin = {}) {
     return mask;
 }
 
+// The pixels of `mask` within `band` pixels (across or along) of one it inks.
+std::vector<bool> spread(const QImage& mask, int band) {
+    const int width = mask.width(), height = mask.height();
+    std::vector<bool> rows(std::size_t(width * height)), both(rows.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (qAlpha(mask.pixel(x, y)) > 0)
+                for (int i = std::max(0, x - band); i <= std::min(width - 1, x + band); ++i)
+                    rows[std::size_t(y * width + i)] = true;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (rows[std::size_t(y * width + x)])
+                for (int j = std::max(0, y - band); j <= std::min(height - 1, y + band); ++j)
+                    both[std::size_t(j * width + x)] = true;
+    return both;
+}
+
 struct Measured {
     SceneRole role;
     QString text;
@@ -132,19 +149,15 @@ QList<Measured> measure(const QImage& picture, const Scene& scene, const QColor&
                                .toAlignedRect()
                                .adjusted(-band - 2, -band - 2, band + 2, band + 2)
                                .intersected(picture.rect());
-        const QImage own = glyphs(Scene{{item}}, area.size(), area.topLeft());
+        const std::vector<bool> near = spread(glyphs(Scene{{item}}, area.size(), area.topLeft()), band);
         std::vector<double> around;
-        for (int y = 0; y < area.height(); ++y)
-            for (int x = 0; x < area.width(); ++x) {
-                if (qAlpha(allGlyphs.pixel(area.left() + x, area.top() + y)) > 0)
-                    continue;
-                bool near = false;
-                for (int dy = -band; dy <= band && !near; ++dy)
-                    for (int dx = -band; dx <= band && !near; ++dx)
-                        near = own.valid(x + dx, y + dy) && qAlpha(own.pixel(x + dx, y + dy)) > 0;
-                if (near)
-                    around.push_back(luminance(picture.pixel(area.left() + x, area.top() + y)));
-            }
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(area.top() + y));
+            const auto* inked = reinterpret_cast<const QRgb*>(allGlyphs.constScanLine(area.top() + y));
+            for (int x = 0; x < area.width(); ++x)
+                if (near[std::size_t(y * area.width() + x)] && qAlpha(inked[area.left() + x]) == 0)
+                    around.push_back(luminance(pixels[area.left() + x]));
+        }
         if (around.empty())
             continue;
         std::sort(around.begin(), around.end());
