@@ -104,39 +104,6 @@ Grid coverage(const SceneItem& item, const QRect& rect) {
     return grid;
 }
 
-// A pixel of the backdrop within a text's reading band, and the grid cell it lies in.
-struct Sample {
-    QRgb pixel;
-    int cell;
-};
-
-struct Backdrop {
-    const QImage& image;
-    QTransform mapping; // design units to pixels
-
-    // The backdrop's pixels under the cells set in `grid` but not in `glyphs`, which the ink will
-    // cover: about as many as a percentile needs to be steady, however large the text.
-    std::vector<Sample> around(const Grid& grid, const Grid& glyphs) const {
-        constexpr std::size_t enough = 4096;
-        const auto set = std::size_t(std::count(grid.cells.begin(), grid.cells.end(), 255));
-        const std::size_t stride = std::max<std::size_t>(1, set / enough);
-        std::vector<Sample> samples;
-        std::size_t seen = 0;
-        for (int y = 0; y < grid.rect.height(); ++y)
-            for (int x = 0; x < grid.rect.width(); ++x) {
-                const int cell = y * grid.rect.width() + x;
-                if (!grid.cells[std::size_t(cell)] || glyphs.cells[std::size_t(cell)] || seen++ % stride != 0)
-                    continue;
-                const QPointF pixel =
-                    mapping.map(QPointF(grid.rect.left() + x + 0.5, grid.rect.top() + y + 0.5));
-                const int px = int(std::floor(pixel.x())), py = int(std::floor(pixel.y()));
-                if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
-                    samples.push_back({reinterpret_cast<const QRgb*>(image.constScanLine(py))[px], cell});
-            }
-        return samples;
-    }
-};
-
 // The strongest of the shapes drawn before item `index` that may lie under `rect`: the scene's own
 // marks (the day's circle) are part of what a text is read against.
 double marksUnder(const Scene& scene, qsizetype index, const QRectF& rect) {
@@ -156,8 +123,10 @@ double marksUnder(const Scene& scene, qsizetype index, const QRectF& rect) {
     return alpha;
 }
 
+// In 8-bit fixed point, as the painter blends: the search below mixes every sample many times.
 QRgb mix(QRgb from, QRgb toward, double fraction) {
-    const auto channel = [fraction](int x, int y) { return int(std::lround(x + (y - x) * fraction)); };
+    const int weight = int(std::lround(fraction * 256));
+    const auto channel = [weight](int x, int y) { return (x * (256 - weight) + y * weight + 128) >> 8; };
     return qRgb(channel(qRed(from), qRed(toward)), channel(qGreen(from), qGreen(toward)),
                 channel(qBlue(from), qBlue(toward)));
 }
@@ -176,22 +145,31 @@ QRgb haloColour(const Reading& background, const QColor& ink) {
                                               : mix(background.dark, qRgb(255, 255, 255), 0.75);
 }
 
-// A halo: its colour, and its opacity over each cell of the text's grid.
+// A halo: its colour, and how strong it is. Its opacity over a cell is the strength times the
+// halo's shape there, so a strength above 1 saturates the halo near the glyphs and takes full
+// opacity further out.
 struct Halo {
     QRgb colour = 0;
-    const Grid* shape = nullptr;
     double strength = 0;
 
-    double opacity(int cell) const {
-        return shape ? std::min(1.0, strength * shape->cells[std::size_t(cell)] / 255.0) : 0.0;
-    }
+    double opacity(std::uint8_t shape) const { return std::min(1.0, strength * shape / 255.0); }
+};
+
+// A pixel of the backdrop around a text's glyphs, and the halo's shape over it.
+struct Sample {
+    QRgb pixel;
+    std::uint8_t shape;
 };
 
 Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
+    const QRgb inkRgb = ink.rgb();
     std::vector<std::pair<double, QRgb>> seen;
     seen.reserve(samples.size());
     for (const Sample& sample : samples) {
-        const QRgb pixel = mix(mix(sample.pixel, halo.colour, halo.opacity(sample.cell)), ink.rgb(), marks);
+        QRgb pixel =
+            halo.strength > 0 ? mix(sample.pixel, halo.colour, halo.opacity(sample.shape)) : sample.pixel;
+        if (marks > 0)
+            pixel = mix(pixel, inkRgb, marks);
         seen.emplace_back(relativeLuminance(pixel), pixel);
     }
     const auto at = [&](double share) {
@@ -200,39 +178,51 @@ Reading reading(const std::vector<Sample>& samples, const Halo& halo, double mar
         return nth->second;
     };
     Reading r{at(darkPercentile), at(lightPercentile)};
-    r.contrast = std::min(contrastRatio(ink.rgb(), r.dark), contrastRatio(ink.rgb(), r.light));
+    r.contrast = std::min(contrastRatio(inkRgb, r.dark), contrastRatio(inkRgb, r.light));
     return r;
 }
 
-// The least strength of `halo` that lifts the text to `required`; a strength above 1 saturates the
-// halo near the glyphs so that it reaches full opacity further out.
+// The least strength of `halo` that lifts the text to `required`, to within 1/32.
 double leastStrength(const std::vector<Sample>& samples, Halo halo, double marks, const QColor& ink,
                      double required) {
     double low = 0, high = 4;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 7; ++i) {
         halo.strength = (low + high) / 2;
         (reading(samples, halo, marks, ink).contrast >= required ? high : low) = halo.strength;
     }
     return high;
 }
 
+// The cells of `band` that `glyphs` leaves free, about as many as a percentile needs to be steady
+// however large the text.
+std::vector<QPoint> cellsAround(const Grid& band, const Grid& glyphs) {
+    constexpr std::size_t enough = 1024;
+    std::size_t free = 0;
+    for (std::size_t i = 0; i < band.cells.size(); ++i)
+        free += band.cells[i] && !glyphs.cells[i];
+    const std::size_t stride = std::max<std::size_t>(1, free / enough);
+    std::vector<QPoint> cells;
+    std::size_t seen = 0;
+    for (int y = 0; y < band.rect.height(); ++y)
+        for (int x = 0; x < band.rect.width(); ++x) {
+            const auto i = std::size_t(y * band.rect.width() + x);
+            if (band.cells[i] && !glyphs.cells[i] && seen++ % stride == 0)
+                cells.emplace_back(x, y);
+        }
+    return cells;
+}
+
 } // namespace
 
-double requiredContrast(SceneRole role) {
-    return role == SceneRole::Numeral || role == SceneRole::MonthName ? 3.0 : 4.5;
-}
+// One text of the scene, as far as the check can know it without pixels.
+struct ContrastPlan::Text {
+    double required = 0;
+    double marks = 0;          // the opacity of the scene's own shapes under it
+    std::vector<QPoint> cells; // around the glyphs, in `glow`'s grid
+    Grid glow;                 // the halo's shape: full over the reading band, fading beyond
+};
 
-double contrastRatio(QRgb a, QRgb b) {
-    const double la = relativeLuminance(a) + 0.05, lb = relativeLuminance(b) + 0.05;
-    return std::max(la, lb) / std::min(la, lb);
-}
-
-void paintContrastHelp(QPainter& painter, const QImage& image, const Scene& scene, const QColor& ink) {
-    const Backdrop backdrop{image, painter.transform()};
-    // One layer for all halos, each cell keeping the strongest, so where two meet (lines of a
-    // paragraph, the month calendar) they do not add up.
-    QImage layer;
-    QRegion helped;
+ContrastPlan::ContrastPlan(const Scene& scene) {
     for (qsizetype i = 0; i < scene.items.size(); ++i) {
         const SceneItem& item = scene.items[i];
         const SceneText* text = item.text();
@@ -246,24 +236,47 @@ void paintContrastHelp(QPainter& painter, const QImage& image, const Scene& scen
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
-
         const Grid glyphs = coverage(item, rect);
         Grid band = glyphs;
         spread(band, bandWidth);
-        const std::vector<Sample> samples = backdrop.around(band, glyphs);
+        std::vector<QPoint> cells = cellsAround(band, glyphs);
+        blur(band, softening);
+        texts_.push_back(
+            {requiredContrast(item.role) * headroom,
+             marksUnder(scene, i, visible.adjusted(-bandWidth, -bandWidth, bandWidth, bandWidth)),
+             std::move(cells), std::move(band)});
+    }
+}
+
+ContrastPlan::ContrastPlan(ContrastPlan&&) noexcept = default;
+ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
+ContrastPlan::~ContrastPlan() = default;
+
+void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
+    const QTransform mapping = painter.transform();
+    // One layer for all halos, each cell keeping the strongest, so where two meet (lines of a
+    // paragraph, the month calendar) they do not add up.
+    QImage layer;
+    QRegion helped;
+    for (const Text& text : texts_) {
+        const QRect& rect = text.glow.rect;
+        std::vector<Sample> samples;
+        samples.reserve(text.cells.size());
+        for (const QPoint cell : text.cells) {
+            const QPointF pixel = mapping.map(QPointF(rect.topLeft() + cell) + QPointF(0.5, 0.5));
+            const int px = int(std::floor(pixel.x())), py = int(std::floor(pixel.y()));
+            if (px >= 0 && py >= 0 && px < backdrop.width() && py < backdrop.height())
+                samples.push_back({reinterpret_cast<const QRgb*>(backdrop.constScanLine(py))[px],
+                                   text.glow.cells[std::size_t(cell.y() * rect.width() + cell.x())]});
+        }
         if (samples.empty())
             continue;
-        const double marks =
-            marksUnder(scene, i, visible.adjusted(-bandWidth, -bandWidth, bandWidth, bandWidth));
-        const double required = requiredContrast(item.role) * headroom;
-        const Reading bare = reading(samples, {}, marks, ink);
-        if (bare.contrast >= required)
+        const Reading bare = reading(samples, {}, text.marks, ink);
+        if (bare.contrast >= text.required)
             continue;
 
-        Grid glow = band;
-        blur(glow, softening);
-        Halo halo{haloColour(bare, ink), &glow};
-        halo.strength = leastStrength(samples, halo, marks, ink, required);
+        Halo halo{haloColour(bare, ink)};
+        halo.strength = leastStrength(samples, halo, text.marks, ink, text.required);
         if (layer.isNull()) {
             layer = QImage(canvasGrid.size(), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
@@ -271,7 +284,8 @@ void paintContrastHelp(QPainter& painter, const QImage& image, const Scene& scen
         for (int y = 0; y < rect.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
             for (int x = 0; x < rect.width(); ++x) {
-                const int alpha = int(std::lround(255 * halo.opacity(y * rect.width() + x)));
+                const int alpha =
+                    int(std::lround(255 * halo.opacity(text.glow.cells[std::size_t(y * rect.width() + x)])));
                 if (alpha > qAlpha(row[x]))
                     row[x] = qPremultiply(
                         qRgba(qRed(halo.colour), qGreen(halo.colour), qBlue(halo.colour), alpha));
@@ -289,6 +303,15 @@ void paintContrastHelp(QPainter& painter, const QImage& image, const Scene& scen
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(QRectF(bounds), layer, QRectF(bounds));
     painter.restore();
+}
+
+double requiredContrast(SceneRole role) {
+    return role == SceneRole::Numeral || role == SceneRole::MonthName ? 3.0 : 4.5;
+}
+
+double contrastRatio(QRgb a, QRgb b) {
+    const double la = relativeLuminance(a) + 0.05, lb = relativeLuminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
 }
 
 } // namespace pallimar

@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <vector>
+
 class QImage;
 class QPainter;
 
@@ -16,11 +18,26 @@ double requiredContrast(SceneRole role);
 // WCAG 2 contrast ratio of two opaque colours, 1 ... 21.
 double contrastRatio(QRgb a, QRgb b);
 
-// Measures every text of `scene` against the pixels of `backdrop` around its glyphs (a dark and a light
-// percentile, so grain counts) and paints a soft halo of the opposite polarity behind each one that
-// falls short of requiredContrast, just strong enough to lift it there. Draws through `painter` (which
-// draws on `backdrop` with the design canvas mapping) before the scene itself is painted; `ink` is
-// the scene's colour.
-void paintContrastHelp(QPainter& painter, const QImage& backdrop, const Scene& scene, const QColor& ink);
+// Readable text: every text of a scene is measured against the pixels of the backdrop around its
+// glyphs (a dark and a light percentile, so grain counts), and each one that falls short of
+// requiredContrast gets a soft halo of the opposite polarity, just strong enough to lift it there.
+//
+// The plan is the part that needs no pixels (where the glyphs are, the cells around them, the shape
+// of each halo), so it can be made while the backdrop is still being painted.
+class ContrastPlan {
+public:
+    explicit ContrastPlan(const Scene& scene);
+    ContrastPlan(ContrastPlan&&) noexcept;
+    ContrastPlan& operator=(ContrastPlan&&) noexcept;
+    ~ContrastPlan();
+
+    // Measures and paints the halos through `painter`, which draws on `backdrop` with the design
+    // canvas mapping, before the scene itself is painted in `ink`.
+    void paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const;
+
+private:
+    struct Text;
+    std::vector<Text> texts_;
+};
 
 } // namespace pallimar
