@@ -206,6 +206,8 @@ constexpr StringRow strings[] = {
     {"Wybierz plik klienta…", "Choose client file…", "Client-Datei wählen…", "Choisir le fichier client…"},
     {"Wybierz plik klienta OAuth Google", "Choose a Google OAuth client file", "Google-OAuth-Client-Datei wählen", "Choisir un fichier client OAuth Google"},
     {"Plik %1 nie jest plikiem klienta Google typu „Aplikacja komputerowa”. Nic nie zmieniono.", "%1 is not the client file of a Google desktop app. Nothing was changed.", "%1 ist keine Client-Datei einer Google-Desktop-App. Es wurde nichts geändert.", "%1 n’est pas le fichier client d’une application de bureau Google. Rien n’a été modifié."},
+    // Readable text: a soft halo behind each text that would read poorly on the picture.
+    {"Czytelny tekst", "Readable text", "Gut lesbarer Text", "Texte bien lisible"},
 };
 // clang-format on
 

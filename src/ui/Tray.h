@@ -38,6 +38,7 @@ struct TrayEntry {
         palette,
         appearance,
         grain,
+        readableText,
         highlight,
         language,
         quit
