@@ -82,7 +82,7 @@ int readingBand(const FontSpec& font) {
     return int(std::ceil(std::max(3.0, 0.06 * font.size)));
 }
 
-// A halo covers the reading band, softened by a blur of this radius so that it fades out beyond it.
+// A halo is full over the reading band and fades out beyond it over twice this many units.
 int haloSoftening(int band) {
     return std::max(3, band);
 }
@@ -230,7 +230,7 @@ ContrastPlan::ContrastPlan(const Scene& scene) {
             continue;
         const int bandWidth = readingBand(text->font);
         const int softening = haloSoftening(bandWidth);
-        const int reach = bandWidth + 2 * softening;
+        const int reach = bandWidth + 4 * softening;
         const QRectF visible = item.clip ? text->box.intersected(*item.clip) : text->box;
         const QRect rect =
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
@@ -240,6 +240,7 @@ ContrastPlan::ContrastPlan(const Scene& scene) {
         Grid band = glyphs;
         spread(band, bandWidth);
         std::vector<QPoint> cells = cellsAround(band, glyphs);
+        spread(band, 2 * softening);
         blur(band, softening);
         texts_.push_back(
             {requiredContrast(item.role) * headroom,

@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <optional>
+#include <string>
 
 using namespace pallimar;
 
@@ -23,7 +24,7 @@ namespace {
 
 const QTimeZone utc = QTimeZone::utc();
 const Resources shipped{QStringLiteral(PALLIMAR_SOURCE_DIR "/resources")};
-constexpr QSize pictureSize(960, 600);
+constexpr QSize pictureSize(1600, 1000);
 
 // WCAG 2, written out here rather than taken from the renderer.
 double luminance(QRgb rgb) {
@@ -128,7 +129,7 @@ struct Measured {
     double contrast;
 };
 
-// Every text against the picture's pixels within its reading band (5 % of the em, at least 1.5 design
+// Every text against the picture's pixels within its reading band (6 % of the em, at least 3 design
 // units) that no glyph covers: the worse of the dark and the light 5 % percentile.
 QList<Measured> measure(const QImage& picture, const Scene& scene, const QColor& ink) {
     Scene texts;
@@ -142,7 +143,7 @@ QList<Measured> measure(const QImage& picture, const Scene& scene, const QColor&
     QList<Measured> results;
     for (const SceneItem& item : texts.items) {
         const SceneText& text = *item.text();
-        const int band = int(std::ceil(std::max(1.5, 0.05 * text.font.size) * scale));
+        const int band = int(std::lround(std::max(3.0, 0.06 * text.font.size) * scale));
         const QRectF visible = item.clip ? text.box.intersected(*item.clip) : text.box;
         const QRect area = mappingFor(picture.size())
                                .mapRect(visible)
@@ -184,55 +185,67 @@ QImage rendered(const WallpaperRequest& r) {
 
 } // namespace
 
-TEST(TextContrast, EveryTextOfEveryLookReadsWithHelpAndThePictureIsTodaysWithout) {
-    std::map<QString, std::pair<Measured, Measured>> table; // look: worst before, worst after
-    int looks = 0;
-    for (const Palette& palette : palettes)
-        for (const Appearance appearance : allAppearances) {
-            ++looks;
-            for (const QDate day : days) {
-                WallpaperRequest r = look(QString::fromLatin1(palette.id), appearance, day);
-                const QString name = QStringLiteral("%1 %2 %3")
-                                         .arg(palette.id, rawValue(appearance), day.toString(Qt::ISODate));
-                const Scene scene = sceneOf(r);
-                const QColor ink = inkOf(r);
-                const QImage without = rendered(r);
-                // One day per look is compared pixel by pixel with the stages painted by hand.
-                if (day.month() == 1 + looks % 12) {
-                    ASSERT_EQ(without, paintedInStages(r)) << name.toStdString();
-                }
-                r.contrastHelp = true;
-                const QImage with = rendered(r);
+class TextContrastOfPalette : public testing::TestWithParam<Palette> {};
 
-                const QList<Measured> before = measure(without, scene, ink);
-                const QList<Measured> after = measure(with, scene, ink);
-                ASSERT_EQ(before.size(), after.size());
-                bool clearlyReadable = true;
-                for (qsizetype i = 0; i < after.size(); ++i) {
-                    const double floor = floorFor(after[i].role);
-                    EXPECT_GE(after[i].contrast, floor)
-                        << name.toStdString() << " \"" << after[i].text.toStdString() << "\" "
-                        << before[i].contrast << " -> " << after[i].contrast;
-                    clearlyReadable = clearlyReadable && before[i].contrast >= 1.3 * floor;
-                }
-                // The least help: a look that reads well without any keeps its picture.
-                if (clearlyReadable) {
-                    EXPECT_EQ(with, without) << name.toStdString();
-                }
-
-                const auto dated = [&](Measured m) {
-                    m.text += QStringLiteral(" · ") + day.toString(Qt::ISODate);
-                    return m;
-                };
-                const QString key = QStringLiteral("%1 · %2").arg(palette.id, rawValue(appearance));
-                auto& [worstBefore, worstAfter] =
-                    table.try_emplace(key, dated(worst(before)), dated(worst(after))).first->second;
-                worstBefore = worst({worstBefore, dated(worst(before))});
-                worstAfter = worst({worstAfter, dated(worst(after))});
-            }
-        }
+TEST_P(TextContrastOfPalette, EveryTextOfEveryLookReadsWithHelpAndThePictureIsTodaysWithout) {
+    const QString palette = QString::fromLatin1(GetParam().id);
     std::printf("worst text per look, contrast before -> after (floor 4.5, numeral and month 3)\n");
-    for (const auto& [key, entry] : table)
-        std::printf("  %-28s %5.2f  %-28s -> %5.2f  %s\n", qPrintable(key), entry.first.contrast,
-                    qPrintable(entry.first.text), entry.second.contrast, qPrintable(entry.second.text));
+    for (const Appearance appearance : allAppearances) {
+        std::optional<std::pair<Measured, Measured>> worstOfLook; // before, after
+        for (const QDate day : days) {
+            WallpaperRequest r = look(palette, appearance, day);
+            const std::string name = QStringLiteral("%1 %2 %3")
+                                         .arg(palette, rawValue(appearance), day.toString(Qt::ISODate))
+                                         .toStdString();
+            const Scene scene = sceneOf(r);
+            const QColor ink = inkOf(r);
+            const QImage without = rendered(r);
+            // One day per look is compared pixel by pixel with the stages painted by hand.
+            if (day.month() == 1 + (int(appearance) + 3 * int(&GetParam() - palettes.data())) % 12) {
+                ASSERT_EQ(without, paintedInStages(r)) << name;
+            }
+            r.contrastHelp = true;
+            const QImage with = rendered(r);
+
+            const QList<Measured> before = measure(without, scene, ink);
+            const QList<Measured> after = measure(with, scene, ink);
+            ASSERT_EQ(before.size(), after.size());
+            bool clearlyReadable = true;
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                const double floor = floorFor(after[i].role);
+                const std::string text = name + " \"" + after[i].text.toStdString() + "\" " +
+                                         std::to_string(before[i].contrast) + " -> " +
+                                         std::to_string(after[i].contrast);
+                EXPECT_GE(after[i].contrast, floor) << text;
+                // The least help that lifts it, not a heavy hand.
+                if (before[i].contrast < floor) {
+                    EXPECT_LE(after[i].contrast, 1.4 * floor) << text;
+                }
+                clearlyReadable = clearlyReadable && before[i].contrast >= 1.3 * floor;
+            }
+            // A look that reads well without help keeps its picture.
+            if (clearlyReadable) {
+                EXPECT_EQ(with, without) << name;
+            }
+
+            const auto dated = [&](Measured m) {
+                m.text += QStringLiteral(" · ") + day.toString(Qt::ISODate);
+                return m;
+            };
+            const std::pair<Measured, Measured> worstOfDay{dated(worst(before)), dated(worst(after))};
+            worstOfLook = worstOfLook ? std::pair{worst({worstOfLook->first, worstOfDay.first}),
+                                                  worst({worstOfLook->second, worstOfDay.second})}
+                                      : worstOfDay;
+        }
+        std::printf("  %-28s %5.2f  %-32s -> %5.2f  %s\n",
+                    qPrintable(QStringLiteral("%1 · %2").arg(palette, rawValue(appearance))),
+                    worstOfLook->first.contrast, qPrintable(worstOfLook->first.text),
+                    worstOfLook->second.contrast, qPrintable(worstOfLook->second.text));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Palettes, TextContrastOfPalette, testing::ValuesIn(palettes),
+                         [](const testing::TestParamInfo<Palette>& info) {
+                             QString name = QString::fromLatin1(info.param.id);
+                             return name.remove(u'-').toStdString();
+                         });
