@@ -84,7 +84,7 @@ int readingBand(const FontSpec& font) {
 
 // A halo is full over the reading band and fades out beyond it over twice this many units.
 int haloSoftening(int band) {
-    return std::max(3, band);
+    return std::max(5, band);
 }
 
 // The cells the glyphs of `item` cover.
