@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pallimar {
@@ -145,14 +146,12 @@ QRgb haloColour(const Reading& background, const QColor& ink) {
                                               : mix(background.dark, qRgb(255, 255, 255), 0.75);
 }
 
-// A halo: its colour, and how strong it is. Its opacity over a cell is the strength times the
-// halo's shape there, so a strength above 1 saturates the halo near the glyphs and takes full
-// opacity further out.
+// A halo: its colour, and its opacity over the reading band; beyond it the halo's shape fades it.
 struct Halo {
     QRgb colour = 0;
     double strength = 0;
 
-    double opacity(std::uint8_t shape) const { return std::min(1.0, strength * shape / 255.0); }
+    double opacity(std::uint8_t shape) const { return strength * shape / 255.0; }
 };
 
 // A pixel of the backdrop around a text's glyphs, and the halo's shape over it.
@@ -182,10 +181,10 @@ Reading reading(const std::vector<Sample>& samples, const Halo& halo, double mar
     return r;
 }
 
-// The least strength of `halo` that lifts the text to `required`, to within 1/32.
+// The least strength of `halo` that lifts the text to `required`, to within 1/128.
 double leastStrength(const std::vector<Sample>& samples, Halo halo, double marks, const QColor& ink,
                      double required) {
-    double low = 0, high = 4;
+    double low = 0, high = 1;
     for (int i = 0; i < 7; ++i) {
         halo.strength = (low + high) / 2;
         (reading(samples, halo, marks, ink).contrast >= required ? high : low) = halo.strength;
@@ -214,13 +213,39 @@ std::vector<QPoint> cellsAround(const Grid& band, const Grid& glyphs) {
 
 } // namespace
 
-// One text of the scene, as far as the check can know it without pixels.
 struct ContrastPlan::Text {
     double required = 0;
     double marks = 0;          // the opacity of the scene's own shapes under it
     std::vector<QPoint> cells; // around the glyphs, in `glow`'s grid
     Grid glow;                 // the halo's shape: full over the reading band, fading beyond
 };
+
+namespace {
+
+// The halo `text` needs over `backdrop` (drawn on with `mapping`), if any.
+std::optional<Halo> haloFor(const ContrastPlan::Text& text, const QImage& backdrop, const QTransform& mapping,
+                            const QColor& ink) {
+    const QRect& rect = text.glow.rect;
+    std::vector<Sample> samples;
+    samples.reserve(text.cells.size());
+    for (const QPoint cell : text.cells) {
+        const QPointF pixel = mapping.map(QPointF(rect.topLeft() + cell) + QPointF(0.5, 0.5));
+        const int px = int(std::floor(pixel.x())), py = int(std::floor(pixel.y()));
+        if (px >= 0 && py >= 0 && px < backdrop.width() && py < backdrop.height())
+            samples.push_back({reinterpret_cast<const QRgb*>(backdrop.constScanLine(py))[px],
+                               text.glow.cells[std::size_t(cell.y() * rect.width() + cell.x())]});
+    }
+    if (samples.empty())
+        return std::nullopt;
+    const Reading bare = reading(samples, {}, text.marks, ink);
+    if (bare.contrast >= text.required)
+        return std::nullopt;
+    Halo halo{haloColour(bare, ink)};
+    halo.strength = leastStrength(samples, halo, text.marks, ink, text.required);
+    return halo;
+}
+
+} // namespace
 
 ContrastPlan::ContrastPlan(const Scene& scene) {
     for (qsizetype i = 0; i < scene.items.size(); ++i) {
@@ -254,55 +279,39 @@ ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
 ContrastPlan::~ContrastPlan() = default;
 
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
-    const QTransform mapping = painter.transform();
-    // One layer for all halos, each cell keeping the strongest, so where two meet (lines of a
-    // paragraph, the month calendar) they do not add up.
-    QImage layer;
+    std::vector<std::pair<const Text*, Halo>> halos;
     QRegion helped;
-    for (const Text& text : texts_) {
-        const QRect& rect = text.glow.rect;
-        std::vector<Sample> samples;
-        samples.reserve(text.cells.size());
-        for (const QPoint cell : text.cells) {
-            const QPointF pixel = mapping.map(QPointF(rect.topLeft() + cell) + QPointF(0.5, 0.5));
-            const int px = int(std::floor(pixel.x())), py = int(std::floor(pixel.y()));
-            if (px >= 0 && py >= 0 && px < backdrop.width() && py < backdrop.height())
-                samples.push_back({reinterpret_cast<const QRgb*>(backdrop.constScanLine(py))[px],
-                                   text.glow.cells[std::size_t(cell.y() * rect.width() + cell.x())]});
+    for (const Text& text : texts_)
+        if (const std::optional<Halo> halo = haloFor(text, backdrop, painter.transform(), ink)) {
+            halos.emplace_back(&text, *halo);
+            helped += text.glow.rect;
         }
-        if (samples.empty())
-            continue;
-        const Reading bare = reading(samples, {}, text.marks, ink);
-        if (bare.contrast >= text.required)
-            continue;
-
-        Halo halo{haloColour(bare, ink)};
-        halo.strength = leastStrength(samples, halo, text.marks, ink, text.required);
-        if (layer.isNull()) {
-            layer = QImage(canvasGrid.size(), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-        }
-        for (int y = 0; y < rect.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
-            for (int x = 0; x < rect.width(); ++x) {
-                const int alpha =
-                    int(std::lround(255 * halo.opacity(text.glow.cells[std::size_t(y * rect.width() + x)])));
-                if (alpha > qAlpha(row[x]))
-                    row[x] = qPremultiply(
-                        qRgba(qRed(halo.colour), qGreen(halo.colour), qBlue(halo.colour), alpha));
-            }
-        }
-        helped += rect;
-    }
-    if (helped.isEmpty())
+    if (halos.empty())
         return;
 
+    // One layer for all halos, each cell keeping the strongest, so where two meet (lines of a
+    // paragraph, the month calendar) they do not add up.
     const QRect bounds = helped.boundingRect();
+    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    for (const auto& [text, halo] : halos) {
+        const QRect rect = text->glow.rect.translated(-bounds.topLeft());
+        const QRgb colour = halo.colour;
+        for (int y = 0; y < rect.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
+            const std::uint8_t* shape = text->glow.cells.data() + std::ptrdiff_t(y) * rect.width();
+            for (int x = 0; x < rect.width(); ++x) {
+                const int alpha = int(std::lround(255 * halo.opacity(shape[x])));
+                if (alpha > qAlpha(row[x]))
+                    row[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+            }
+        }
+    }
     painter.save();
     painter.setClipRegion(helped);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QRectF(bounds), layer, QRectF(bounds));
+    painter.drawImage(QRectF(bounds), layer);
     painter.restore();
 }
 

@@ -35,8 +35,9 @@ public:
     // canvas mapping, before the scene itself is painted in `ink`.
     void paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const;
 
+    struct Text; // one text of the scene, as far as the check can know it without pixels
+
 private:
-    struct Text;
     std::vector<Text> texts_;
 };
 
