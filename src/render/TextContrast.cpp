@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace pallimar {
@@ -279,12 +281,28 @@ ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
 ContrastPlan::~ContrastPlan() = default;
 
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
+    // Measuring is most of the work, and each text is measured on its own: every other text on a
+    // second thread.
+    std::vector<std::optional<Halo>> found(texts_.size());
+    const auto measure = [&](std::size_t first) {
+        for (std::size_t i = first; i < texts_.size(); i += 2)
+            found[i] = haloFor(texts_[i], backdrop, painter.transform(), ink);
+    };
+    {
+        std::jthread second;
+        try {
+            second = std::jthread(measure, 1);
+        } catch (const std::system_error&) {
+            measure(1);
+        }
+        measure(0);
+    }
     std::vector<std::pair<const Text*, Halo>> halos;
     QRegion helped;
-    for (const Text& text : texts_)
-        if (const std::optional<Halo> halo = haloFor(text, backdrop, painter.transform(), ink)) {
-            halos.emplace_back(&text, *halo);
-            helped += text.glow.rect;
+    for (std::size_t i = 0; i < texts_.size(); ++i)
+        if (found[i]) {
+            halos.emplace_back(&texts_[i], *found[i]);
+            helped += texts_[i].glow.rect;
         }
     if (halos.empty())
         return;
