@@ -283,10 +283,11 @@ ContrastPlan::~ContrastPlan() = default;
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
     // Measuring is most of the work, and each text is measured on its own: every other text on a
     // second thread.
+    const QTransform mapping = painter.transform();
     std::vector<std::optional<Halo>> found(texts_.size());
     const auto measure = [&](std::size_t first) {
         for (std::size_t i = first; i < texts_.size(); i += 2)
-            found[i] = haloFor(texts_[i], backdrop, painter.transform(), ink);
+            found[i] = haloFor(texts_[i], backdrop, mapping, ink);
     };
     {
         std::jthread second;
