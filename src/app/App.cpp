@@ -130,6 +130,7 @@ QString App::renderKey(const QDateTime& now, const QList<Screen>& screens,
             ? automaticAppearanceValue
             : rawValue(settings_.appearance.resolved(parts_.systemEvents.desktopStyle().colorScheme)),
         boolText(settings_.grainEnabled),
+        boolText(contrastHelp()),
         rawValue(settings_.highlight),
         settings_.customText,
         settings_.language,
@@ -164,6 +165,7 @@ WallpaperRequest App::request(const QDateTime& now, const QList<AgendaEvent>& ev
                        : settings_.appearance.resolved(parts_.systemEvents.desktopStyle().colorScheme);
     r.texture = settings_.texture;
     r.grainEnabled = settings_.grainEnabled;
+    r.contrastHelp = contrastHelp();
     r.highlight = settings_.highlight;
     r.customText = settings_.customText;
     r.language = settings_.language;
@@ -348,6 +350,16 @@ void App::toggleGrain() {
     settings_.grainEnabled = !settings_.grainEnabled;
     save(parts_.store.setBoolean(settingsKey::grainEnabled, settings_.grainEnabled));
     settingsChanged();
+}
+
+void App::toggleReadableText() {
+    settings_.readableText = !settings_.readableText;
+    save(parts_.store.setBoolean(settingsKey::readableText, settings_.readableText));
+    settingsChanged();
+}
+
+bool App::contrastHelp() const {
+    return settings_.readableText || hooks.desktopAsksHighContrast();
 }
 
 void App::toggleTextInMenuBar() {

@@ -57,6 +57,9 @@ struct AppHooks {
     std::function<void(bool enabled, bool force)> tickCalendar;
     std::function<QList<AgendaEvent>()> calendarEvents;
     std::function<void()> restoreCalendar;
+    // Whether the desktop asks for more contrast; readable text is then on whatever the setting says.
+    // Whoever watches the desktop's wish calls update(false) when it changes.
+    std::function<bool()> desktopAsksHighContrast = [] { return false; };
 };
 
 // The application: owns the settings and keeps a current wallpaper on every screen — on a new day,
@@ -100,6 +103,7 @@ public:
     void chooseHighlight(Highlight highlight);
     void toggleGradient();
     void toggleGrain();
+    void toggleReadableText();
     void toggleTextInMenuBar();
 
     // What the last failed attempt tells the user, in the interface language; absent after a success.
@@ -118,6 +122,8 @@ public:
 
 private:
     void settingsChanged();
+    // Readable text: chosen by the user or asked for by the desktop.
+    bool contrastHelp() const;
     void save(const Status& written);
     void migrateSettings();
     void connectSystemEvents();

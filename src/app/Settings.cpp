@@ -59,6 +59,7 @@ AppSettings loadSettings(const SettingsStore& store, const QStringList& preferre
     s.appearance = *parseAppearanceChoice(
         choice(store, settingsKey::appearance, appearanceChoiceValues(), rawValue(defaultAppearance)));
     s.grainEnabled = flag(store, settingsKey::grainEnabled);
+    s.readableText = store.boolean(settingsKey::readableText).value_or(false);
     s.highlight = *parseHighlight(choice(store, settingsKey::highlight,
                                          texts(allHighlights, [](Highlight h) { return rawValue(h); }),
                                          rawValue(defaultHighlight)));

@@ -54,6 +54,7 @@ struct AppSettings {
     QString palette = QString::fromLatin1(defaultPaletteId);
     AppearanceChoice appearance;
     bool grainEnabled = true;
+    bool readableText = false;
     QString texture = QStringLiteral("grain"); // not a user setting; never stored
     Highlight highlight = defaultHighlight;
     bool showTextInMenuBar = true;
@@ -67,6 +68,7 @@ inline const QString gradient = QStringLiteral("gradient");
 inline const QString palette = QStringLiteral("palette");
 inline const QString appearance = QStringLiteral("appearance");
 inline const QString grainEnabled = QStringLiteral("grainEnabled");
+inline const QString readableText = QStringLiteral("readableText");
 inline const QString highlight = QStringLiteral("highlight");
 inline const QString showTextInMenuBar = QStringLiteral("showTextInMenuBar");
 inline const QString loginAsked = QStringLiteral("loginAsked");
@@ -78,7 +80,8 @@ QString choice(const SettingsStore& store, const QString& key, const QStringList
                const QString& fallback);
 
 // Reads and validates every setting. Invalid stored values fall back to their defaults and stay in the
-// store as they are. Booleans: absent or not a boolean reads as true.
+// store as they are. Booleans: absent or not a boolean reads as true, but readable text, which is an
+// addition to the look, reads as off.
 AppSettings loadSettings(const SettingsStore& store, const QStringList& preferredLanguages);
 
 // The one-time switch to the vivid appearance, seasonal palette and strong gradient, guarded by

@@ -252,6 +252,8 @@ constexpr StringRow strings[] = {
     {"usługa kalendarzy pulpitu nie odpowiedziała na czas", "the desktop’s calendar service did not answer in time", "der Kalenderdienst des Desktops hat nicht rechtzeitig geantwortet", "le service d’agenda du bureau n’a pas répondu à temps"},
     // The wallpaper that follows the desktop's light or dark style.
     {"Automatyczna (jasna lub ciemna, jak pulpit)", "Automatic (light or dark, as the desktop)", "Automatisch (hell oder dunkel, wie der Desktop)", "Automatique (clair ou sombre, comme le bureau)"},
+    // Readable text: a soft halo behind each text that would read poorly on the picture.
+    {"Czytelny tekst", "Readable text", "Gut lesbarer Text", "Texte bien lisible"},
 };
 // clang-format on
 

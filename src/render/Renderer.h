@@ -30,6 +30,8 @@ struct WallpaperRequest {
     QString language = QStringLiteral("en");
     FourthColumnContent fourthContent = FourthColumnContent::text;
     QList<AgendaEvent> events; // in display order
+    // Each text gets the least halo that lifts it to a readable contrast; off, the picture has none.
+    bool contrastHelp = false;
     // The calendar's zone: it picks the day of `date` and shows the events' start times.
     QTimeZone timeZone = systemTimeZone();
 };

@@ -37,7 +37,7 @@ QLabel* plainLabel(QWidget* parent) {
 // The menu's entries grouped as a settings window groups them: the look of the wallpaper, its fourth
 // column, and the program itself.
 const QList<QList<Id>> groups = {
-    {Id::palette, Id::appearance, Id::highlight, Id::gradient, Id::grain},
+    {Id::palette, Id::appearance, Id::highlight, Id::gradient, Id::grain, Id::readableText},
     {Id::fourthColumn, Id::customText, Id::googleCalendar, Id::calendars, Id::menuBarText},
     {Id::login, Id::language},
 };

@@ -206,6 +206,7 @@ QList<TrayEntry> Tray::entries() const {
     list.append(appearances);
 
     list.append(makeEntry(Id::grain, Kind::toggle, title("Ziarno"), settings.grainEnabled));
+    list.append(makeEntry(Id::readableText, Kind::toggle, title("Czytelny tekst"), settings.readableText));
 
     TrayEntry highlights = makeEntry(Id::highlight, Kind::choice, title("Zaznaczenie dnia"));
     for (const Highlight highlight : allHighlights)
@@ -284,6 +285,8 @@ void Tray::trigger(TrayEntry::Id id) {
         return openCalendars();
     case Id::grain:
         return app_.toggleGrain();
+    case Id::readableText:
+        return app_.toggleReadableText();
     case Id::quit:
         return quit();
     default:

@@ -39,6 +39,7 @@ struct TrayEntry {
         palette,
         appearance,
         grain,
+        readableText,
         highlight,
         language,
         quit

@@ -88,9 +88,7 @@ protected:
     static void TearDownTestSuite() { installed.reset(); }
     static inline std::unique_ptr<QTemporaryDir> installed;
 
-    void SetUp() override {
-        ASSERT_TRUE(bus.isConnected());
-    }
+    void SetUp() override { ASSERT_TRUE(bus.isConnected()); }
 
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -253,6 +251,16 @@ TEST_F(TrayPanel, EverySettingIsOneClickAwayAndReachesTheDesktop) {
         [] { return storedSettings().value(QStringLiteral("palette")) == QStringLiteral("ocean"); }));
     ASSERT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
     picture = desktopPicture();
+
+    // Readable text: off at first; stored, checked and drawn once chosen.
+    EXPECT_FALSE(isChecked(QStringLiteral("Readable text")));
+    click(QStringLiteral("Readable text"));
+    ASSERT_TRUE(waitUntil([] { return storedSettings().value(QStringLiteral("readableText")) == true; }));
+    EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Readable text")); }));
+    ASSERT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
+    picture = desktopPicture();
+    waitUntil([] { return false; }, 1s);
+    keepScreenshot(grabRootWindow(), QStringLiteral("wallpaper-readable-text"));
 
     // French: the menu speaks French at once.
     click(QStringLiteral("Français"));

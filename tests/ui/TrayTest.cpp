@@ -138,12 +138,13 @@ TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
         titles(tray->currentMenu()),
         (QStringList{"Pallimar", "Custom text…", "Show text in menu bar", "Open at login", "Strong gradient",
                      "Fourth column", "Google Calendar…", "Calendars…", "Color palette", "Appearance",
-                     "Grain", "Day highlight", "Language", "---", "Quit until next login"}));
+                     "Grain", "Readable text", "Day highlight", "Language", "---", "Quit until next login"}));
     EXPECT_FALSE(action(QStringLiteral("Pallimar"))->isEnabled());
     EXPECT_TRUE(action(QStringLiteral("Show text in menu bar"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("Open at login"))->isChecked());
     EXPECT_TRUE(action(QStringLiteral("Strong gradient"))->isChecked());
     EXPECT_TRUE(action(QStringLiteral("Grain"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("Readable text"))->isChecked());
 
     const QMenu* palettes = action(QStringLiteral("Color palette"))->menu();
     ASSERT_EQ(palettes->actions().size(), 13);
@@ -262,6 +263,7 @@ TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
     } cases[] = {
         {"Strong gradient", "gradient", false, true},
         {"Grain", "grainEnabled", false, true},
+        {"Readable text", "readableText", true, true},
         {"Show text in menu bar", "showTextInMenuBar", false, false},
         {"Ocean", "palette", "ocean", true},
         {"Dark", "appearance", "dark", true},
@@ -277,10 +279,10 @@ TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
             c.stored.isBool() ? QJsonValue(store.boolean(QString::fromLatin1(c.key)).value_or(true))
                               : QJsonValue(store.text(QString::fromLatin1(c.key)).value_or(QString()));
         EXPECT_EQ(stored, c.stored) << c.title;
-        // The menu shows the new state at once: toggles were on and are off, choices are checked.
+        // The menu shows the new state at once: toggles show what was stored, choices are checked.
         const QAction* again = action(QString::fromUtf8(c.title));
         ASSERT_NE(again, nullptr) << c.title;
-        EXPECT_EQ(again->isChecked(), !c.stored.isBool()) << c.title;
+        EXPECT_EQ(again->isChecked(), !c.stored.isBool() || c.stored.toBool()) << c.title;
         EXPECT_EQ(renderer.requests.size() > renders, c.redraws) << c.title;
     }
     // The menu now speaks German and shows every choice made above.
