@@ -358,8 +358,9 @@ void App::toggleReadableText() {
     settingsChanged();
 }
 
+// A desktop that asks for more contrast gets readable text whatever the setting says.
 bool App::contrastHelp() const {
-    return settings_.readableText || hooks.desktopAsksHighContrast();
+    return settings_.readableText || parts_.systemEvents.desktopStyle().highContrast;
 }
 
 void App::toggleTextInMenuBar() {

@@ -57,9 +57,6 @@ struct AppHooks {
     std::function<void(bool enabled, bool force)> tickCalendar;
     std::function<QList<AgendaEvent>()> calendarEvents;
     std::function<void()> restoreCalendar;
-    // Whether the desktop asks for more contrast; readable text is then on whatever the setting says.
-    // Whoever watches the desktop's wish calls update(false) when it changes.
-    std::function<bool()> desktopAsksHighContrast = [] { return false; };
 };
 
 // The application: owns the settings and keeps a current wallpaper on every screen — on a new day,

@@ -203,14 +203,11 @@ TEST_F(SettingsChanges, MenuBarTextOnlyRebuildsTheMenu) {
 // High contrast asked for by the desktop turns readable text on, without touching the setting; a
 // change of the wish is a change of the picture, drawn once.
 TEST_F(SettingsChanges, TheDesktopsWishForContrastTurnsReadableTextOn) {
-    bool asks = false;
     launchSettled();
-    app->hooks.desktopAsksHighContrast = [&asks] { return asks; };
     EXPECT_FALSE(renderer.requests.back().contrastHelp);
 
-    asks = true;
     qsizetype renders = renderer.requests.size();
-    app->update(false);
+    systemEvents.setDesktopStyle({ColorScheme::noPreference, true});
     EXPECT_GT(renderer.requests.size(), renders);
     EXPECT_TRUE(renderer.requests.back().contrastHelp);
     renders = renderer.requests.size();
@@ -221,8 +218,7 @@ TEST_F(SettingsChanges, TheDesktopsWishForContrastTurnsReadableTextOn) {
 
     // Chosen by the user, it stays on when the desktop no longer asks.
     app->toggleReadableText();
-    asks = false;
-    app->update(false);
+    systemEvents.setDesktopStyle({ColorScheme::noPreference, false});
     EXPECT_TRUE(renderer.requests.back().contrastHelp);
 }
 
