@@ -206,6 +206,10 @@ constexpr StringRow strings[] = {
     {"Wybierz plik klienta…", "Choose client file…", "Client-Datei wählen…", "Choisir le fichier client…"},
     {"Wybierz plik klienta OAuth Google", "Choose a Google OAuth client file", "Google-OAuth-Client-Datei wählen", "Choisir un fichier client OAuth Google"},
     {"Plik %1 nie jest plikiem klienta Google typu „Aplikacja komputerowa”. Nic nie zmieniono.", "%1 is not the client file of a Google desktop app. Nothing was changed.", "%1 ist keine Client-Datei einer Google-Desktop-App. Es wurde nichts geändert.", "%1 n’est pas le fichier client d’une application de bureau Google. Rien n’a été modifié."},
+    // The tray item's text in the panel, and the Pallimar window without a tray.
+    {"Panel nie pokazuje tu tekstu obok ikon.", "The panel here shows no text beside icons.", "Die Leiste hier zeigt keinen Text neben Symbolen.", "Le panneau n’affiche pas ici de texte à côté des icônes."},
+    {"Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie.", "No tray was found, so the settings are in this window.", "Kein Infobereich gefunden, darum sind die Einstellungen in diesem Fenster.", "Aucune zone de notification n’a été trouvée : les réglages sont donc dans cette fenêtre."},
+    {"Nie otwieraj tego okna przy starcie", "Don’t open this window at start", "Dieses Fenster beim Start nicht öffnen", "Ne pas ouvrir cette fenêtre au démarrage"},
 };
 // clang-format on
 

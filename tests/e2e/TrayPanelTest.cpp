@@ -88,9 +88,7 @@ protected:
     static void TearDownTestSuite() { installed.reset(); }
     static inline std::unique_ptr<QTemporaryDir> installed;
 
-    void SetUp() override {
-        ASSERT_TRUE(bus.isConnected());
-    }
+    void SetUp() override { ASSERT_TRUE(bus.isConnected()); }
 
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -269,7 +267,7 @@ TEST_F(TrayPanel, EverySettingIsOneClickAwayAndReachesTheDesktop) {
     EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Uruchamiaj przy logowaniu")); }));
 
     // The editor: typed text is saved, shown on the item and drawn on the wallpaper.
-    click(QStringLiteral("Własny tekst…"));
+    click(QStringLiteral("Edytuj własny tekst…"));
     const QString window = dialogWindow();
     ASSERT_FALSE(window.isEmpty()) << "the editor never showed";
     run(QStringLiteral("xdotool"),
