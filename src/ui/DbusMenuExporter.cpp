@@ -9,9 +9,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 
-namespace pallimar {
-
-namespace {
+// Named, not anonymous: QtDBus finds a method's parameter types by their names.
+namespace pallimar::dbusmenu {
 
 // One item with its children, each child a variant holding the same: (ia{sv}av).
 struct MenuLayout {
@@ -32,16 +31,15 @@ struct MenuEvent {
     uint timestamp = 0;
 };
 
-} // namespace
-} // namespace pallimar
+} // namespace pallimar::dbusmenu
 
-Q_DECLARE_METATYPE(pallimar::MenuLayout)
-Q_DECLARE_METATYPE(pallimar::ItemProperties)
-Q_DECLARE_METATYPE(pallimar::MenuEvent)
+Q_DECLARE_METATYPE(pallimar::dbusmenu::MenuLayout)
+Q_DECLARE_METATYPE(pallimar::dbusmenu::ItemProperties)
+Q_DECLARE_METATYPE(pallimar::dbusmenu::MenuEvent)
 
 namespace pallimar {
 
-namespace {
+namespace dbusmenu {
 
 QDBusArgument& operator<<(QDBusArgument& out, const MenuLayout& item) {
     out.beginStructure();
@@ -99,6 +97,14 @@ QString dbusLabel(QString text) {
     return label;
 }
 
+} // namespace dbusmenu
+
+namespace {
+
+using dbusmenu::ItemProperties;
+using dbusmenu::MenuEvent;
+using dbusmenu::MenuLayout;
+
 class MenuAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -122,7 +128,9 @@ public:
     QStringList iconThemePath() const { return {}; }
 
 public slots:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, MenuLayout& layout) {
+    // An output parameter's type is looked up by the name written here: spelled out in full.
+    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                   pallimar::dbusmenu::MenuLayout& layout) {
         layout = build(parentId, recursionDepth, propertyNames);
         return menu_.revision();
     }
@@ -243,7 +251,7 @@ QVariantMap DbusMenuExporter::properties(int id, const QStringList& names) const
         if (item->isSeparator()) {
             all.insert(QStringLiteral("type"), QStringLiteral("separator"));
         } else {
-            all.insert(QStringLiteral("label"), dbusLabel(item->text()));
+            all.insert(QStringLiteral("label"), dbusmenu::dbusLabel(item->text()));
             if (item->isCheckable()) {
                 const bool radio = item->actionGroup() && item->actionGroup()->isExclusive();
                 all.insert(QStringLiteral("toggle-type"),
