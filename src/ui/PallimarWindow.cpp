@@ -60,7 +60,12 @@ bool onGnome() {
 }
 
 // Wide enough for the longest choices, never the whole screen.
-int dialogWidth(const QWidget& window) {
+int dialogWidth(QWidget& window) {
+    // Texts just changed: the column's layout tells the window's layout its new size only once
+    // events run, so both are brought up to date now.
+    for (QLayout* layout : window.findChildren<QLayout*>())
+        layout->activate();
+    window.layout()->activate();
     return std::max(window.sizeHint().width(), window.fontMetrics().averageCharWidth() * 64);
 }
 
@@ -219,17 +224,18 @@ void PallimarWindow::refresh() {
 }
 
 void PallimarWindow::growAroundCentre() {
-    // A longer language needs more room: the window grows to both sides and keeps its place. It never
-    // shrinks here, so that it does not fight a window manager that made it larger.
-    const int width = std::max(dialogWidth(*this), this->width());
+    // A longer language needs more room: the window grows to both sides and keeps its place (the
+    // layout alone would keep the left edge). It never shrinks here, so that it does not fight a
+    // window manager that made it larger.
+    const QRect before = geometry();
+    const int width = std::max(dialogWidth(*this), before.width());
     const int height =
         std::max(layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height(),
-                 this->height());
-    if (width == this->width() && height == this->height())
-        return;
-    const QPoint centre = geometry().center();
-    resize(width, height);
-    move(pos() + centre - geometry().center());
+                 before.height());
+    QRect grown(QPoint(), QSize(width, height));
+    grown.moveCenter(before.center());
+    if (grown != geometry())
+        setGeometry(grown);
 }
 
 void PallimarWindow::refreshControl(const TrayEntry& entry) {

@@ -613,11 +613,13 @@ TEST_F(TrayTest, WithoutATrayTheLoginQuestionComesBeforeTheWindow) {
 // much larger (a tiling compositor) keeps its controls together.
 TEST_F(TrayTest, TheWindowGrowsAroundItsCentreAndKeepsItsControlsTogether) {
     store.setBoolean(QStringLiteral("loginAsked"), true);
+    statusNotifierHost = false; // the window's widest row has the choice not to open it at start
     launchTray();
-    tray->showWindow();
+    tray->showWindow(true);
     PallimarWindow* window = tray->window();
     const QPoint centre = window->geometry().center();
-    int widest = window->width();
+    const int start = window->width();
+    int widest = start;
     for (const char* language : {"pl", "en", "de", "fr", "pl"}) {
         SCOPED_TRACE(language);
         tray->choose(TrayEntry::Id::language, QString::fromLatin1(language));
@@ -626,6 +628,7 @@ TEST_F(TrayTest, TheWindowGrowsAroundItsCentreAndKeepsItsControlsTogether) {
         widest = window->width();
         EXPECT_LE((window->geometry().center() - centre).manhattanLength(), 2);
     }
+    EXPECT_GT(widest, start); // French needs more room than Polish
 
     window->resize(3000, 2000);
     const QWidget* first = window->control(TrayEntry::Id::palette);
