@@ -111,6 +111,15 @@ RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
     process_.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
 }
 
+bool RunningProgram::launchAgain() {
+    QProcess again;
+    again.setProcessEnvironment(process_.processEnvironment());
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
+    return again.waitForFinished(15000) && again.exitStatus() == QProcess::NormalExit &&
+           again.exitCode() == 0;
+}
+
 void RunningProgram::crash() {
     process_.kill();
     process_.waitForFinished(5000);

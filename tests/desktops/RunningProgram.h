@@ -47,6 +47,9 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
     // The folder the program keeps its wallpapers in.
     QString wallpaperFolder() const { return home_ + QStringLiteral("/.local/share/Orvelle"); }
+    // Starts the program once more, as a user does from the desktop's menu: that copy asks this one
+    // to show its window and ends. Whether it ended successfully.
+    bool launchAgain();
     // Ends the program the hard way, as a crash would.
     void crash();
 
