@@ -7,7 +7,7 @@ namespace pallimar {
 
 // Text that reads as secondary and still meets 4.5:1 against the window: the text colour a quarter
 // of the way towards the background. The palette's placeholder grey falls short of that (about
-// 4.4:1 on Fusion's light window).
+// 3.9:1 on Fusion’s light window).
 inline void useSecondaryText(QWidget* widget) {
     QPalette palette = widget->palette();
     const QColor text = palette.color(QPalette::WindowText);
