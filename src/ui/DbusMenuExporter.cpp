@@ -204,21 +204,24 @@ DbusMenuExporter::~DbusMenuExporter() {
 }
 
 void DbusMenuExporter::menuChanged() {
-    // Replaced items are gone from the menu; forget their numbers.
-    for (auto it = actions_.begin(); it != actions_.end();) {
-        if (!*it || !it.value()->associatedObjects().count()) {
-            ids_.remove(it.value().data());
-            it = actions_.erase(it);
+    // Replaced items are gone from the menu, or soon deleted; forget their numbers.
+    for (auto it = ids_.begin(); it != ids_.end();) {
+        const QPointer<QAction>& known = actions_[it.value()];
+        if (!known || known->associatedObjects().isEmpty()) {
+            actions_.remove(it.value());
+            it = ids_.erase(it);
         } else {
             ++it;
         }
     }
+    actions_.removeIf([](const auto& entry) { return !entry.value(); });
     emit layoutUpdated(++revision_, 0);
 }
 
 int DbusMenuExporter::idOf(QAction* item) {
+    // A new item may sit where a deleted one was: its number is the one of a live item only.
     const auto found = ids_.constFind(item);
-    if (found != ids_.cend())
+    if (found != ids_.cend() && actions_.value(*found) == item)
         return *found;
     const int id = nextId_++;
     ids_.insert(item, id);
