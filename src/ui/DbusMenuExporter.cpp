@@ -128,7 +128,7 @@ public:
     QStringList iconThemePath() const { return {}; }
 
 public slots:
-    // An output parameter's type is looked up by the name written here: spelled out in full.
+    // QtDBus looks a parameter's type up by the name written here: spelled out in full.
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    pallimar::dbusmenu::MenuLayout& layout) {
         layout = build(parentId, recursionDepth, propertyNames);
@@ -148,7 +148,7 @@ public slots:
         if (eventId == QLatin1String("clicked"))
             menu_.clicked(id);
     }
-    QList<int> EventGroup(const QList<MenuEvent>& events) {
+    QList<int> EventGroup(const QList<pallimar::dbusmenu::MenuEvent>& events) {
         QList<int> unknown;
         for (const MenuEvent& event : events) {
             if (!menu_.exists(event.id))

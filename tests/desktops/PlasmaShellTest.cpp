@@ -164,34 +164,6 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-scaled.png")));
 }
 
-// A text or truth property of a tray item on the bus.
-QVariant itemProperty(const QString& item, const QString& name) {
-    QDBusMessage get = QDBusMessage::createMethodCall(item.section(u'/', 0, 0), u'/' + item.section(u'/', 1),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
-    return QDBusConnection::sessionBus().call(get).arguments().value(0).value<QDBusVariant>().variant();
-}
-
-// The program's item among those Plasma's watcher knows (Klipper has one too).
-std::optional<QString> programsItem() {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
-    const QStringList items = QDBusConnection::sessionBus()
-                                  .call(get)
-                                  .arguments()
-                                  .value(0)
-                                  .value<QDBusVariant>()
-                                  .variant()
-                                  .toStringList();
-    for (const QString& item : items)
-        if (itemProperty(item, QStringLiteral("Id")).toString() == QStringLiteral("Pallimar"))
-            return item;
-    return std::nullopt;
-}
-
 // Pixels that differ between two screenshots within `area`.
 int changedPixels(const QImage& before, const QImage& after, QRect area) {
     int changed = 0;
@@ -211,10 +183,11 @@ TEST(PlasmaShellTest, ALeftClickOnTheTrayItemOpensNoWindow) {
     plasma.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     fakes::RunningProgram program(QStringLiteral("plasma-tray"), QStringLiteral("UTC"), plasma);
     std::optional<QString> item;
-    ASSERT_TRUE(waitUntil([&] { return (item = programsItem()).has_value(); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        waitUntil([&] { return (item = fakes::programsTrayItem()).has_value(); }, std::chrono::seconds(60)))
         << "the item never reached Plasma's watcher";
-    EXPECT_EQ(itemProperty(*item, QStringLiteral("ItemIsMenu")), QVariant(true));
-    EXPECT_EQ(itemProperty(*item, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+    EXPECT_EQ(fakes::trayItemProperty(*item, QStringLiteral("ItemIsMenu")), QVariant(true));
+    EXPECT_EQ(fakes::trayItemProperty(*item, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
               QStringLiteral("/MenuBar"));
     // The wallpaper settles first, so that only a window could change the screen.
     ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(QStringLiteral("Virtual-0")).has_value(); },

@@ -2,8 +2,12 @@
 
 #include "DesktopTesting.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 namespace pallimar::fakes {
@@ -84,16 +88,50 @@ QProcessEnvironment xfceSession() {
     return session;
 }
 
+QVariant trayItemProperty(const QString& item, const QString& name) {
+    // Watchers list "service/path", or the service alone (GNOME's extension), whose item sits at
+    // the usual path.
+    const QString path =
+        item.contains(u'/') ? u'/' + item.section(u'/', 1) : QStringLiteral("/StatusNotifierItem");
+    QDBusMessage get = QDBusMessage::createMethodCall(item.section(u'/', 0, 0), path,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    return QDBusConnection::sessionBus().call(get).arguments().value(0).value<QDBusVariant>().variant();
+}
+
+std::optional<QString> programsTrayItem() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QStringList items = QDBusConnection::sessionBus()
+                                  .call(get)
+                                  .arguments()
+                                  .value(0)
+                                  .value<QDBusVariant>()
+                                  .variant()
+                                  .toStringList();
+    // Other programs have items too (Plasma's clipboard, for one).
+    for (const QString& item : items)
+        if (trayItemProperty(item, QStringLiteral("Id")).toString() == QStringLiteral("Pallimar"))
+            return item;
+    return std::nullopt;
+}
+
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
-                               const QProcessEnvironment& session) {
+                               const QProcessEnvironment& session, const QJsonObject& settings) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
-    QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
-    if (settings.open(QIODevice::WriteOnly))
-        // Asked about login already, and like someone without a tray on purpose: no window covers
-        // the desktop these tests look at.
-        settings.write("{\"loginAsked\": true, \"skipWindowWithoutTray\": true}\n");
-    settings.close();
+    QFile file(home_ + QStringLiteral("/.config/pallimar/settings.json"));
+    // Asked about login already, and like someone without a tray on purpose: no window covers the
+    // desktop these tests look at.
+    QJsonObject seeded = settings;
+    seeded.insert(QStringLiteral("loginAsked"), true);
+    seeded.insert(QStringLiteral("skipWindowWithoutTray"), true);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(seeded).toJson());
+    file.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_);

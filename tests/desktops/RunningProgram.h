@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,11 @@ void switchWorkspace(int workspace);
 // screen's part a panel leaves free).
 ::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
+// A property of a tray item ("service/path") on the session bus.
+QVariant trayItemProperty(const QString& item, const QString& name);
+// The program's tray item among those the desktop's StatusNotifier watcher knows.
+std::optional<QString> programsTrayItem();
+
 // What the program is told about an XFCE session on X11.
 QProcessEnvironment xfceSession();
 
@@ -34,8 +41,10 @@ QProcessEnvironment xfceSession();
 // over the test's own environment; an empty value there removes the variable.
 class RunningProgram {
 public:
+    // `settings` go into its settings file besides those that keep windows closed.
     explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),
-                            const QProcessEnvironment& session = xfceSession());
+                            const QProcessEnvironment& session = xfceSession(),
+                            const QJsonObject& settings = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
