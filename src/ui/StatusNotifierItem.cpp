@@ -144,8 +144,8 @@ public:
 
 public slots:
     void Activate(int x, int y) { item_.activate({x, y}); }
-    // The panel draws the menu itself; the item has nothing else to offer.
-    void ContextMenu(int, int) {}
+    // Only panels that draw no menus ask for one so.
+    void ContextMenu(int x, int y) { item_.activate({x, y}); }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
 

@@ -41,7 +41,8 @@ public:
     // For the bus interface.
     QString iconName() const { return iconName_; }
     QString iconThemePath() const { return iconThemePath_; }
-    // A panel asked the item itself to act: hosts that ignore that the item is a menu.
+    // A panel asked the item itself for its menu: one that ignores that the item is a menu, or draws
+    // no menus.
     void activate(const QPoint& at);
 
 signals:
