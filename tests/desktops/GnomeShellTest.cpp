@@ -258,5 +258,53 @@ TEST(GnomeShellTest, TheTopBarShowsTheCustomTextBesideTheIcon) {
     shellScreenshot(QDir(fakes::sessionFolder()).filePath(QStringLiteral("shell-tray-label.png")));
 }
 
+// The windows the shell knows, as its introspection lists them: each one's class and title. The shell
+// answers only a few callers, recognised by their bus names; the test takes the name of one of them.
+QList<QVariantMap> shellWindows() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.registerService(QStringLiteral("org.freedesktop.impl.portal.desktop.gtk"));
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell/Introspect"),
+        QStringLiteral("org.gnome.Shell.Introspect"), QStringLiteral("GetWindows")));
+    QList<QVariantMap> windows;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return windows;
+    const QDBusArgument all = reply.arguments().value(0).value<QDBusArgument>();
+    all.beginMap();
+    while (!all.atEnd()) {
+        quint64 id = 0;
+        QVariantMap window;
+        all.beginMapEntry();
+        all >> id >> window;
+        all.endMapEntry();
+        windows.append(window);
+    }
+    all.endMap();
+    return windows;
+}
+
+// Run from the build tree, with no desktop entry installed, the top bar names the window by the
+// program's name (the class the shell falls back to), not by a reverse-DNS identifier.
+TEST(GnomeShellTest, TheTopBarNamesTheWindowFromTheBuildTree) {
+    QProcessEnvironment gnome;
+    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    fakes::RunningProgram program(QStringLiteral("gnome-window"), QStringLiteral("UTC"), gnome);
+    ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(monitorName(0)).has_value(); },
+                          std::chrono::seconds(60)));
+    ASSERT_TRUE(program.launchAgain()); // shows the window
+    QVariantMap shown;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QVariantMap& window : shellWindows())
+            if (window.value(QStringLiteral("title")).toString() == QStringLiteral("Pallimar"))
+                shown = window;
+        return !shown.isEmpty();
+    })) << "the shell lists no window of the program";
+    EXPECT_EQ(shown.value(QStringLiteral("wm-class")).toString(), QStringLiteral("Pallimar"));
+    waitUntil([] { return false; }, std::chrono::seconds(2));
+    shellScreenshot(QDir(fakes::sessionFolder()).filePath(QStringLiteral("shell-window.png")));
+}
+
 } // namespace
 } // namespace pallimar
