@@ -254,6 +254,10 @@ constexpr StringRow strings[] = {
     {"Automatyczna (jasna lub ciemna, jak pulpit)", "Automatic (light or dark, as the desktop)", "Automatisch (hell oder dunkel, wie der Desktop)", "Automatique (clair ou sombre, comme le bureau)"},
     // Readable text: a soft halo behind each text that would read poorly on the picture.
     {"Czytelny tekst", "Readable text", "Gut lesbarer Text", "Texte bien lisible"},
+    // The tray item's text in the panel, and the Pallimar window without a tray.
+    {"Panel nie pokazuje tu tekstu obok ikon.", "The panel here shows no text beside icons.", "Die Leiste hier zeigt keinen Text neben Symbolen.", "Le panneau n’affiche pas ici de texte à côté des icônes."},
+    {"Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie.", "No tray was found, so the settings are in this window.", "Kein Infobereich gefunden, darum sind die Einstellungen in diesem Fenster.", "Aucune zone de notification n’a été trouvée : les réglages sont donc dans cette fenêtre."},
+    {"Nie otwieraj tego okna przy starcie", "Don’t open this window at start", "Dieses Fenster beim Start nicht öffnen", "Ne pas ouvrir cette fenêtre au démarrage"},
 };
 // clang-format on
 

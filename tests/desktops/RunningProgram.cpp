@@ -4,6 +4,9 @@
 
 #include "DesktopTesting.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -91,6 +94,37 @@ QProcessEnvironment xfceSession() {
     return desktopSession(QStringLiteral("XFCE"), QStringLiteral("x11"), QStringLiteral("xcb"));
 }
 
+QVariant trayItemProperty(const QString& item, const QString& name) {
+    // Watchers list "service/path", or the service alone (GNOME's extension), whose item sits at
+    // the usual path.
+    const QString path =
+        item.contains(u'/') ? u'/' + item.section(u'/', 1) : QStringLiteral("/StatusNotifierItem");
+    QDBusMessage get = QDBusMessage::createMethodCall(item.section(u'/', 0, 0), path,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    return QDBusConnection::sessionBus().call(get).arguments().value(0).value<QDBusVariant>().variant();
+}
+
+std::optional<QString> programsTrayItem() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QStringList items = QDBusConnection::sessionBus()
+                                  .call(get)
+                                  .arguments()
+                                  .value(0)
+                                  .value<QDBusVariant>()
+                                  .variant()
+                                  .toStringList();
+    // Other programs have items too (Plasma's clipboard, for one).
+    for (const QString& item : items)
+        if (trayItemProperty(item, QStringLiteral("Id")).toString() == QStringLiteral("Pallimar"))
+            return item;
+    return std::nullopt;
+}
+
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
                                const QProcessEnvironment& session, const QJsonObject& settings) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
@@ -119,6 +153,15 @@ RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
+}
+
+bool RunningProgram::launchAgain() {
+    QProcess again;
+    again.setProcessEnvironment(process_.processEnvironment());
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
+    return again.waitForFinished(15000) && again.exitStatus() == QProcess::NormalExit &&
+           again.exitCode() == 0;
 }
 
 void RunningProgram::crash() {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,18 @@ QProcessEnvironment desktopSession(const QString& desktop, const QString& type, 
 // An XFCE session on X11.
 QProcessEnvironment xfceSession();
 
+// A property of a tray item ("service/path") on the session bus.
+QVariant trayItemProperty(const QString& item, const QString& name);
+// The program's tray item among those the desktop's StatusNotifier watcher knows.
+std::optional<QString> programsTrayItem();
+
 // The real program, started with a fresh home of its own inside the test session, settings seeded
 // so that no first-run question covers the screen; stopped when the object goes. `session` is laid
 // over the test's own environment; an empty value there removes the variable. `settings` are stored
 // beside the seeded ones.
 class RunningProgram {
 public:
+    // `settings` go into its settings file besides those that keep windows closed.
     explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),
                             const QProcessEnvironment& session = xfceSession(),
                             const QJsonObject& settings = {});
@@ -52,6 +59,9 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
     // The folder the program keeps its wallpapers in.
     QString wallpaperFolder() const { return home_ + QStringLiteral("/.local/share/Orvelle"); }
+    // Starts the program once more, as a user does from the desktop's menu: that copy asks this one
+    // to show its window and ends. Whether it ended successfully.
+    bool launchAgain();
     // Ends the program the hard way, as a crash would.
     void crash();
 
