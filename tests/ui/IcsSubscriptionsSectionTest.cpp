@@ -1,0 +1,84 @@
+// Runs under scripts/with-keyring: the subscriptions keep their addresses in a real gnome-keyring.
+// With PALLIMAR_SCREENSHOTS set to a folder, the window is also saved there in each language.
+#include "ui/IcsSubscriptionsSection.h"
+
+#include "FakeGoogleServer.h"
+#include "core/QtScheduler.h"
+#include "subscriptions/IcsAddressKeyring.h"
+#include "subscriptions/IcsSubscriptions.h"
+#include "support/FakeClock.h"
+#include "support/MemorySettingsStore.h"
+#include "ui/CalendarsWindow.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray feed =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270104T090000Z\r\n"
+    "DTEND:20270104T100000Z\r\nSUMMARY:Practice\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+fakes::FakeAnswer answer(int status, QByteArray body = {}) {
+    fakes::FakeAnswer made;
+    made.status = status;
+    made.body = std::move(body);
+    return made;
+}
+
+TEST(IcsSubscriptionsSection, ListsEachSubscriptionWithHowItsDownloadWent) {
+    fakes::FakeGoogleServer server;
+    server.scriptAlways("/club.ics", answer(200, feed));
+    server.scriptAlways("/school.ics", answer(404));
+    fakes::MemorySettingsStore settings;
+    fakes::FakeClock clock{QDateTime(QDate(2027, 1, 4), QTime(12, 0), QTimeZone::utc())};
+    QtScheduler scheduler;
+    QNetworkAccessManager network;
+    IcsAddressKeyring keyring{QStringLiteral("org.pallimar.Test"), scheduler};
+    QTemporaryDir copies;
+    IcsSubscriptions subscriptions({settings, clock, scheduler, network, keyring, copies.path()});
+    subscriptions.restore();
+    for (const char* name : {"club", "school"}) {
+        bool added = false;
+        const QUrl url = server.url(QString::fromLatin1(name) + ".ics");
+        subscriptions.add(QStringLiteral("Tennis %1").arg(QLatin1String(name)), {url, true},
+                          [&](Status) { added = true; });
+        ASSERT_TRUE(fakes::waitUntil([&] { return added; }, 30s));
+    }
+    ASSERT_TRUE(fakes::waitUntil(
+        [&] {
+            return server.requests().size() == 2 && !subscriptions.allFailing() &&
+                   subscriptions.statuses().value(1).error.has_value();
+        },
+        30s));
+    QString language = QStringLiteral("en");
+    CalendarsWindow window([&] { return language; });
+    auto* section = new IcsSubscriptionsSection(subscriptions);
+    window.addSection(section);
+    for (const char* code : {"en", "pl"}) {
+        language = QString::fromLatin1(code);
+        window.present();
+        window.resize(560, window.sizeHint().height());
+        fakes::waitUntil([] { return false; }, 300ms); // let the window be drawn
+        ASSERT_EQ(section->list()->count(), 2);
+        EXPECT_TRUE(section->list()->item(0)->text().startsWith("Tennis club\n"));
+        EXPECT_TRUE(section->list()->item(1)->text().contains(code == QLatin1String("en") ? "HTTP status 404"
+                                                                                          : "kodem HTTP 404"))
+            << section->list()->item(1)->text().toStdString();
+        if (const QByteArray folder = qgetenv("PALLIMAR_SCREENSHOTS"); !folder.isEmpty())
+            window.grab().save(QDir(QString::fromLocal8Bit(folder))
+                                   .filePath(QStringLiteral("subscriptions-%1.png").arg(language)));
+    }
+    for (const IcsSubscriptionStatus& status : subscriptions.statuses())
+        subscriptions.remove(status.id);
+}
+
+} // namespace
