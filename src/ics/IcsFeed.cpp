@@ -49,6 +49,17 @@ struct Rule {
     qint64 lastKey = std::numeric_limits<qint64>::max(); // never ends
 };
 
+// A rule as libical reads it; the RSCALE text it allocates is left to the reader to free.
+struct ParsedRule {
+    explicit ParsedRule(const QByteArray& text)
+        : rule(icalrecurrencetype_from_string(text.constData())) {}
+    ParsedRule(const ParsedRule&) = delete;
+    ParsedRule& operator=(const ParsedRule&) = delete;
+    ~ParsedRule() { icalmemory_free_buffer(rule.rscale); }
+
+    icalrecurrencetype rule;
+};
+
 struct Event {
     QString uid;
     QString title;
@@ -285,7 +296,8 @@ public:
 private:
     // Floating times are read as UTC here: the expansion looks days to each side, which covers any zone.
     qint64 lastInstant(const QByteArray& text, const IcsTime& start) const {
-        const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+        const ParsedRule parsed(text);
+        const icalrecurrencetype& rule = parsed.rule;
         if (!icaltime_is_null_time(rule.until)) {
             if (!icaltime_is_utc(rule.until) || start.zone == floatingZone || rule.until.is_date)
                 return packed(rule.until);
@@ -472,7 +484,8 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
     const auto eachInstant = [&](const Rule& written, auto&& use) {
         if (written.lastKey < fromKey || packed(event.start.wall) > toKey)
             return;
-        icalrecurrencetype rule = icalrecurrencetype_from_string(written.text.constData());
+        const ParsedRule parsed(written.text);
+        icalrecurrencetype rule = parsed.rule;
         if (rule.freq == ICAL_NO_RECURRENCE)
             return;
         if (!icaltime_is_null_time(rule.until) && !allDay) {

@@ -4,6 +4,7 @@
 
 #include "FakeGoogleServer.h"
 #include "core/QtScheduler.h"
+#include "ics/IcsTestFiles.h"
 #include "subscriptions/IcsAddressKeyring.h"
 #include "subscriptions/IcsSubscriptions.h"
 #include "support/FakeClock.h"
@@ -27,17 +28,10 @@ const QByteArray feed =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270104T090000Z\r\n"
     "DTEND:20270104T100000Z\r\nSUMMARY:Practice\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
-fakes::FakeAnswer answer(int status, QByteArray body = {}) {
-    fakes::FakeAnswer made;
-    made.status = status;
-    made.body = std::move(body);
-    return made;
-}
-
 TEST(IcsSubscriptionsSection, ListsEachSubscriptionWithHowItsDownloadWent) {
     fakes::FakeGoogleServer server;
-    server.scriptAlways("/club.ics", answer(200, feed));
-    server.scriptAlways("/school.ics", answer(404));
+    server.scriptAlways("/club.ics", fakes::answer(200, feed));
+    server.scriptAlways("/school.ics", fakes::answer(404));
     fakes::MemorySettingsStore settings;
     fakes::FakeClock clock{QDateTime(QDate(2027, 1, 4), QTime(12, 0), QTimeZone::utc())};
     QtScheduler scheduler;
