@@ -5,17 +5,23 @@
 #include "FakeGoogleServer.h"
 #include "core/QtScheduler.h"
 #include "ics/IcsTestFiles.h"
+#include "l10n/Translation.h"
 #include "subscriptions/IcsAddressKeyring.h"
 #include "subscriptions/IcsSubscriptions.h"
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
 #include "ui/CalendarsWindow.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +77,78 @@ TEST(IcsSubscriptionsSection, ListsEachSubscriptionWithHowItsDownloadWent) {
             window.grab().save(QDir(QString::fromLocal8Bit(folder))
                                    .filePath(QStringLiteral("subscriptions-%1.png").arg(language)));
     }
+    for (const IcsSubscriptionStatus& status : subscriptions.statuses())
+        subscriptions.remove(status.id);
+}
+
+// Runs `handle` on the next modal window to open (a dialog or a message box), from the event loop.
+void onNextModal(std::function<void(QWidget*)> handle, QWidget* previous = nullptr) {
+    QTimer::singleShot(50ms, [handle = std::move(handle), previous] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == previous)
+            return onNextModal(handle, previous);
+        handle(modal);
+    });
+}
+
+void saveScreenshot(QWidget* widget, const QString& name) {
+    if (const QByteArray folder = qgetenv("PALLIMAR_SCREENSHOTS"); !folder.isEmpty())
+        widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name));
+}
+
+// Typing an http address into the dialog: the warning comes first, Cancel there adds nothing, and
+// "Add anyway" adds it.
+TEST(IcsSubscriptionsSection, APlainHttpAddressIsAddedOnlyAfterTheWarning) {
+    fakes::FakeGoogleServer server;
+    server.scriptAlways("/plain.ics", fakes::answer(200, feed));
+    fakes::MemorySettingsStore settings;
+    fakes::FakeClock clock{QDateTime(QDate(2027, 1, 4), QTime(12, 0), QTimeZone::utc())};
+    QtScheduler scheduler;
+    QNetworkAccessManager network;
+    IcsAddressKeyring keyring{QStringLiteral("org.pallimar.Test"), scheduler};
+    QTemporaryDir copies;
+    IcsSubscriptions subscriptions({settings, clock, scheduler, network, keyring, copies.path()});
+    subscriptions.restore();
+    const QString language = QStringLiteral("de");
+    CalendarsWindow window([&] { return language; });
+    auto* section = new IcsSubscriptionsSection(subscriptions);
+    window.addSection(section);
+    window.present();
+    QPushButton* add = nullptr;
+    for (QPushButton* button : section->findChildren<QPushButton*>())
+        if (button->text() == pallimar::tr(QStringLiteral("Dodaj…"), language))
+            add = button;
+    ASSERT_NE(add, nullptr);
+
+    for (const bool agree : {false, true}) {
+        bool warned = false;
+        onNextModal([&](QWidget* dialog) {
+            const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+            fields.value(0)->setText(QStringLiteral("Schwimmverein"));
+            fields.value(1)->setText(server.url("plain.ics").toString());
+            saveScreenshot(dialog, QStringLiteral("add-dialog-de.png"));
+            onNextModal(
+                [&](QWidget* box) {
+                    warned = true;
+                    saveScreenshot(box, QStringLiteral("http-warning-de.png"));
+                    auto* question = qobject_cast<QMessageBox*>(box);
+                    for (QAbstractButton* button : question->buttons())
+                        if (question->buttonRole(button) ==
+                            (agree ? QMessageBox::AcceptRole : QMessageBox::RejectRole))
+                            button->click();
+                },
+                dialog);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        add->click();
+        EXPECT_TRUE(warned);
+        ASSERT_TRUE(
+            fakes::waitUntil([&] { return subscriptions.statuses().size() == (agree ? 1 : 0); }, 30s));
+    }
+    ASSERT_TRUE(fakes::waitUntil(
+        [&] { return subscriptions.statuses().value(0).state == IcsSubscriptionStatus::State::current; },
+        30s));
+    EXPECT_EQ(subscriptions.statuses().value(0).name, "Schwimmverein");
     for (const IcsSubscriptionStatus& status : subscriptions.statuses())
         subscriptions.remove(status.id);
 }
