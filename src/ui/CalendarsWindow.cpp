@@ -1,11 +1,10 @@
 #include "ui/CalendarsWindow.h"
 
 #include "l10n/Translation.h"
+#include "ui/WindowFront.h"
 
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -44,16 +43,10 @@ void CalendarsWindow::refresh() {
 
 void CalendarsWindow::present() {
     refresh();
-    if (!placed_) {
+    if (!placed_)
         adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-        placed_ = true;
-    }
-    show();
-    // A tray program has no window in front to hand over from: ask for the window to come forward.
-    raise();
-    activateWindow();
+    showInFront(*this, !placed_);
+    placed_ = true;
 }
 
 } // namespace pallimar

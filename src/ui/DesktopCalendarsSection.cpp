@@ -69,21 +69,31 @@ void DesktopCalendarsSection::refresh(const QString& language) {
     description_->setText(text(descriptionKey));
     empty_->setText(text(emptyKey));
 
-    qDeleteAll(boxes_);
-    boxes_.clear();
+    // Rows are reused in place: a click that hides a calendar redraws the section from within the
+    // clicked box's own signal.
     const QList<DesktopCalendar> calendars = calendars_.calendars();
-    for (const DesktopCalendar& calendar : calendars) {
+    while (boxes_.size() > calendars.size()) {
+        QCheckBox* surplus = boxes_.takeLast();
+        surplus->hide();
+        surplus->deleteLater();
+    }
+    while (boxes_.size() < calendars.size()) {
+        auto* box = new QCheckBox(this);
+        connect(box, &QCheckBox::clicked, this,
+                [this, box](bool checked) { calendars_.setShown(box->objectName(), checked); });
+        rows_->addWidget(box);
+        boxes_.append(box);
+    }
+    for (qsizetype i = 0; i < calendars.size(); ++i) {
+        const DesktopCalendar& calendar = calendars[i];
         const QString account = calendar.account.isEmpty() ? text(thisComputerKey) : calendar.account;
         // Text, never a keyboard mnemonic: a literal "&" is written "&&".
         QString shown = calendar.name + QStringLiteral(" — ") + account;
-        auto* box = new QCheckBox(shown.replace(u'&', QStringLiteral("&&")), this);
+        QCheckBox* box = boxes_[i];
         box->setObjectName(calendar.uid);
+        box->setText(shown.replace(u'&', QStringLiteral("&&")));
         box->setIcon(swatch(calendar.colour));
         box->setChecked(calendar.shown);
-        connect(box, &QCheckBox::clicked, this,
-                [this, uid = calendar.uid](bool checked) { calendars_.setShown(uid, checked); });
-        rows_->addWidget(box);
-        boxes_.append(box);
     }
     empty_->setVisible(calendars.isEmpty());
 }

@@ -2,16 +2,15 @@
 
 #include "core/SettingsStore.h"
 #include "l10n/Translation.h"
+#include "ui/WindowFront.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -229,14 +228,9 @@ void PallimarWindow::present() {
         // Dialog-sized: room for the longest choices, never the whole screen.
         const int width = std::max(sizeHint().width(), fontMetrics().averageCharWidth() * 64);
         resize(width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height());
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-        placed_ = true;
     }
-    show();
-    // A tray program has no window in front to hand over from: ask for the window to come forward.
-    raise();
-    activateWindow();
+    showInFront(*this, !placed_);
+    placed_ = true;
 }
 
 } // namespace pallimar

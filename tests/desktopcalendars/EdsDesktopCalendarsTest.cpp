@@ -3,21 +3,28 @@
 // before the first question.
 #include "desktopcalendars/eds/EdsDesktopCalendars.h"
 
+#include "PersonalCalendar.h"
 #include "core/QtScheduler.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/MemorySettingsStore.h"
 
-#include <libecal/libecal.h>
-
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace pallimar;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -132,34 +139,52 @@ TEST(DesktopCalendars, AnEventAddedMeanwhileArrivesThroughTheChangeCallback) {
     ASSERT_TRUE(source.waitForChanges(1));
     const qsizetype before = source.calendars.events().size();
 
-    GError* error = nullptr;
-    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
-    ASSERT_TRUE(registry) << error->message;
-    ESource* personal = e_source_registry_ref_source(registry, "system-calendar");
-    EClient* client =
-        e_cal_client_connect_sync(personal, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 10, nullptr, &error);
-    ASSERT_TRUE(client) << error->message;
-    ICalComponent* event =
-        i_cal_component_new_from_string("BEGIN:VEVENT\r\nUID:added@test\r\n"
-                                        "DTSTAMP:20261216T100000Z\r\n"
-                                        "DTSTART:20261216T140000Z\r\nDTEND:20261216T150000Z\r\n"
-                                        "SUMMARY:Added meanwhile\r\nEND:VEVENT\r\n");
+    fakes::PersonalCalendar personal;
+    ASSERT_EQ(personal.error(), QString());
     const QDateTime asked = QDateTime::currentDateTimeUtc();
-    ASSERT_TRUE(e_cal_client_create_object_sync(E_CAL_CLIENT(client), event, E_CAL_OPERATION_FLAG_NONE,
-                                                nullptr, nullptr, &error))
-        << error->message;
+    personal.add(
+        "BEGIN:VEVENT\r\nUID:added@test\r\nDTSTAMP:20261216T100000Z\r\n"
+        "DTSTART:20261216T140000Z\r\nDTEND:20261216T150000Z\r\nSUMMARY:Added meanwhile\r\nEND:VEVENT\r\n");
+    ASSERT_EQ(personal.error(), QString());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == before + 1; }, 10000));
     EXPECT_LT(asked.msecsTo(QDateTime::currentDateTimeUtc()), 5000);
     const QList<Shown> now = shown(source.calendars.events());
     EXPECT_TRUE(now.contains(Shown{"added@test", "Added meanwhile", utc(16, 14), utc(16, 15), false}));
 
-    e_cal_client_remove_object_sync(E_CAL_CLIENT(client), "added@test", nullptr, E_CAL_OBJ_MOD_ALL,
-                                    E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
-    g_object_unref(event);
-    g_object_unref(client);
-    g_object_unref(personal);
-    g_object_unref(registry);
+    personal.remove("added@test");
+}
+
+// The calendar factory stops answering (stopped, found through its name on the private bus) before
+// the calendars open: the main loop never waits for it, the source stays empty and says so, and a
+// wake after the factory is back brings the events.
+TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAgain) {
+    const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(bus->startService(factory).isValid());
+    const QDBusReply<uint> pid = bus->servicePid(factory);
+    ASSERT_TRUE(pid.isValid());
+    ASSERT_EQ(kill(pid.value(), SIGSTOP), 0);
+
+    fakes::LogCapture log;
+    QElapsedTimer sinceLast;
+    qint64 longestGap = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceLast.restart()); });
+    sinceLast.start();
+    beat.start(50);
+    Source source;
+    const auto unanswered = [&] { return log.lines.filter("did not answer").size(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unanswered() > 0; },
+                                int((EdsDesktopCalendars::answerTimeout + 5s).count())));
+    EXPECT_LT(longestGap, 1000) << "the main loop waited for the factory";
+    EXPECT_TRUE(source.calendars.events().isEmpty());
+    EXPECT_FALSE(source.calendars.calendars().isEmpty()) << "the registry still lists them";
+
+    ASSERT_EQ(kill(pid.value(), SIGCONT), 0);
+    source.calendars.tick(true, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == 5; }, 15000));
 }
 
 // No calendar service on the bus: an empty source, one line in the log, nothing held up.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 namespace pallimar::fakes {
@@ -85,15 +86,18 @@ QProcessEnvironment xfceSession() {
 }
 
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
-                               const QProcessEnvironment& session) {
+                               const QProcessEnvironment& session, const QJsonObject& settings) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
-    QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
-    if (settings.open(QIODevice::WriteOnly))
-        // Asked about login already, and like someone without a tray on purpose: no window covers
-        // the desktop these tests look at.
-        settings.write("{\"loginAsked\": true, \"skipWindowWithoutTray\": true}\n");
-    settings.close();
+    QFile file(home_ + QStringLiteral("/.config/pallimar/settings.json"));
+    // Asked about login already, and like someone without a tray on purpose: no window covers the
+    // desktop these tests look at.
+    QJsonObject values = settings;
+    values.insert(QStringLiteral("loginAsked"), true);
+    values.insert(QStringLiteral("skipWindowWithoutTray"), true);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(values).toJson());
+    file.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_);

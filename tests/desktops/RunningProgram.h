@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -30,12 +31,13 @@ void switchWorkspace(int workspace);
 QProcessEnvironment xfceSession();
 
 // The real program, started with a fresh home of its own inside the test session, settings seeded
-// so that no first-run question covers the screen; stopped when the object goes. `session` is laid
-// over the test's own environment; an empty value there removes the variable.
+// so that no first-run question covers the screen (`settings` adds to them); stopped when the object goes.
+// `session` is laid over the test's own environment; an empty value there removes the variable.
 class RunningProgram {
 public:
     explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),
-                            const QProcessEnvironment& session = xfceSession());
+                            const QProcessEnvironment& session = xfceSession(),
+                            const QJsonObject& settings = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

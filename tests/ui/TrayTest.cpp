@@ -137,8 +137,8 @@ TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
     EXPECT_EQ(
         titles(tray->currentMenu()),
         (QStringList{"Pallimar", "Custom text…", "Show text in menu bar", "Open at login", "Strong gradient",
-                     "Fourth column", "Google Calendar…", "Color palette", "Appearance", "Grain",
-                     "Day highlight", "Language", "---", "Quit until next login"}));
+                     "Fourth column", "Google Calendar…", "Calendars…", "Color palette", "Appearance",
+                     "Grain", "Day highlight", "Language", "---", "Quit until next login"}));
     EXPECT_FALSE(action(QStringLiteral("Pallimar"))->isEnabled());
     EXPECT_TRUE(action(QStringLiteral("Show text in menu bar"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("Open at login"))->isChecked());

@@ -100,8 +100,10 @@ struct EdsDesktopCalendars::Calendar {
     ECalClient* client = nullptr;
     ECalClientView* view = nullptr;
     QList<gulong> viewHandlers;
-    // The user's addresses in this calendar: whose attendee entry says whether they declined.
+    // The user's addresses in this calendar: whose attendee entry says whether they declined. The
+    // server's own word on it comes with the connection.
     QStringList addresses;
+    QString serverAddress;
     QList<AgendaEvent> events;
     // Counts expansions: an answer to an older one is dropped.
     quint64 generation = 0;
@@ -228,13 +230,13 @@ void EdsDesktopCalendars::tick(bool enabled, bool force) {
     const CalendarDay today = CalendarDay::today(clock_);
     const bool newDay = day_ && !(*day_ == today);
     day_ = today;
-    if (!started_) {
+    if (!started_ || (!registry_ && force)) {
         if (enabled)
             start();
         return;
     }
     for (auto& [uid, calendar] : calendars_) {
-        if (calendar->failed && force)
+        if (calendar->failed && (force || newDay))
             connectCalendar(*calendar);
         else if (newDay && calendar->client)
             openView(*calendar);
@@ -260,10 +262,12 @@ void EdsDesktopCalendars::start() {
             EdsDesktopCalendars& self = *call->owner;
             self.scheduler_.cancel(self.registry_->timeout);
             if (!registry) {
-                logLine(QStringLiteral("Desktop calendars: none, the desktop's calendar service is not "
-                                       "available: %1")
-                            .arg(errorText(error)));
+                // Cancelled by the time-out, which said so already.
+                if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                    self.reportMissing(errorText(error));
                 g_clear_error(&error);
+                // Asked again on a wake: the session may still have been starting.
+                self.registry_.reset();
                 return;
             }
             self.registry_->registry = registry;
@@ -271,15 +275,24 @@ void EdsDesktopCalendars::start() {
         },
         pending);
     registry_->timeout = scheduler_.schedule(answerTimeout, this, [this] {
-        logLine(QStringLiteral("Desktop calendars: none, the desktop's calendar service did not answer"));
+        reportMissing(QStringLiteral("no answer"));
         g_cancellable_cancel(registry_->cancellable);
     });
+}
+
+void EdsDesktopCalendars::reportMissing(const QString& why) {
+    if (reportedMissing_)
+        return;
+    reportedMissing_ = true;
+    logLine(QStringLiteral("Desktop calendars: none, the desktop's calendar service is not available: %1")
+                .arg(why));
 }
 
 void EdsDesktopCalendars::registryReady(Registry* registry) {
     const auto onSourcesChanged = +[](ESourceRegistry*, ESource*, gpointer data) {
         auto* self = static_cast<EdsDesktopCalendars*>(data);
-        self->scheduler_.schedule(settleDelay, self, [self] { self->reloadCalendars(); });
+        self->scheduler_.cancel(self->reloadTask_);
+        self->reloadTask_ = self->scheduler_.schedule(settleDelay, self, [self] { self->reloadCalendars(); });
     };
     for (const char* signal :
          {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
@@ -355,6 +368,12 @@ void EdsDesktopCalendars::reloadCalendars() {
         changed();
 }
 
+EdsDesktopCalendars::Calendar* EdsDesktopCalendars::current(const QString& uid, quint64 generation) const {
+    const auto found = calendars_.find(uid);
+    return found != calendars_.end() && found->second->generation == generation ? found->second.get()
+                                                                                : nullptr;
+}
+
 void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
     calendar.failed = false;
     ++calendar.generation;
@@ -367,12 +386,8 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
             std::unique_ptr<Pending> call(static_cast<Pending*>(data));
             GError* error = nullptr;
             EClient* client = e_cal_client_connect_finish(result, &error);
-            Calendar* calendar = nullptr;
-            if (call->owner)
-                if (auto found = call->owner->calendars_.find(call->uid);
-                    found != call->owner->calendars_.end())
-                    calendar = found->second.get();
-            if (!calendar || calendar->generation != call->generation) {
+            Calendar* calendar = call->owner ? call->owner->current(call->uid, call->generation) : nullptr;
+            if (!calendar) {
                 if (client)
                     g_object_unref(client);
                 g_clear_error(&error);
@@ -391,7 +406,7 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
             if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address,
                                                    nullptr, nullptr) &&
                 address && *address)
-                calendar->addresses.append(text(address));
+                calendar->serverAddress = text(address);
             g_free(address);
             call->owner->openView(*calendar);
         },
@@ -429,12 +444,8 @@ void EdsDesktopCalendars::openView(Calendar& calendar) {
             GError* error = nullptr;
             ECalClientView* view = nullptr;
             const bool made = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, &error);
-            Calendar* calendar = nullptr;
-            if (call->owner)
-                if (auto found = call->owner->calendars_.find(call->uid);
-                    found != call->owner->calendars_.end())
-                    calendar = found->second.get();
-            if (!calendar || calendar->generation != call->generation) {
+            Calendar* calendar = call->owner ? call->owner->current(call->uid, call->generation) : nullptr;
+            if (!calendar) {
                 if (view)
                     g_object_unref(view);
                 g_clear_error(&error);
@@ -495,8 +506,11 @@ void EdsDesktopCalendars::expand(Calendar& calendar) {
     }
     calendar.expansion = g_cancellable_new();
     ++calendar.generation;
+    QStringList addresses = calendar.addresses;
+    if (!calendar.serverAddress.isEmpty())
+        addresses.append(calendar.serverAddress);
     auto* expansion = new Expansion{
-        this, calendar.info.uid, calendar.generation, *day_, calendar.addresses, {}, [](Expansion& done) {
+        this, calendar.info.uid, calendar.generation, *day_, addresses, {}, [](Expansion& done) {
             done.owner->expanded(done.uid, done.generation, std::move(done.events));
         }};
     // A day on either side: the server misses an instance that starts, in its own zone, on the
@@ -514,10 +528,10 @@ void EdsDesktopCalendars::expand(Calendar& calendar) {
 }
 
 void EdsDesktopCalendars::expanded(const QString& uid, quint64 generation, QList<AgendaEvent> events) {
-    const auto found = calendars_.find(uid);
-    if (found == calendars_.end() || found->second->generation != generation)
+    Calendar* answered = current(uid, generation);
+    if (!answered)
         return;
-    Calendar& calendar = *found->second;
+    Calendar& calendar = *answered;
     scheduler_.cancel(calendar.timeout);
     // A cancelled expansion stopped part-way: keep what was shown.
     if (g_cancellable_is_cancelled(calendar.expansion))

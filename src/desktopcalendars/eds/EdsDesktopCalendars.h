@@ -51,7 +51,11 @@ private:
     struct Calendar;
 
     void start();
+    // The calendar an answer is for, unless it went or a later question superseded it.
+    Calendar* current(const QString& uid, quint64 generation) const;
     void registryReady(Registry* registry);
+    // Once per run: without the service the source is simply empty.
+    void reportMissing(const QString& why);
     // Follows the registry's list: connects new calendars, drops those gone.
     void reloadCalendars();
     void connectCalendar(Calendar& calendar);
@@ -76,6 +80,8 @@ private:
     QStringList order_;
     bool started_ = false;
     bool reportedEmpty_ = false;
+    bool reportedMissing_ = false;
+    Scheduler::TaskId reloadTask_ = 0;
 };
 
 } // namespace pallimar
