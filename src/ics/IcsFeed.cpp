@@ -294,6 +294,29 @@ public:
     }
 
 private:
+    // Days from DTSTART within which a counted daily or weekly rule surely ends, without counting it
+    // out: such a rule, limited at most by plain weekdays, has an instance in every period (a week, when
+    // weekdays limit a daily rule). Nothing for any other rule.
+    static std::optional<qint64> countedDaysBound(const icalrecurrencetype& rule) {
+        const auto unused = [](const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+        if (!unused(rule.by_second) || !unused(rule.by_minute) || !unused(rule.by_hour) ||
+            !unused(rule.by_month_day) || !unused(rule.by_year_day) || !unused(rule.by_week_no) ||
+            !unused(rule.by_month) || !unused(rule.by_set_pos) || rule.interval < 1)
+            return std::nullopt;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+                return std::nullopt;
+        const bool byWeekday = !unused(rule.by_day);
+        qint64 periodDays = 0;
+        if (rule.freq == ICAL_DAILY_RECURRENCE)
+            periodDays = byWeekday ? 7 : 1;
+        else if (rule.freq == ICAL_WEEKLY_RECURRENCE)
+            periodDays = 7;
+        else
+            return std::nullopt;
+        return (qint64(rule.count) * rule.interval + 1) * periodDays;
+    }
+
     // Floating times are read as UTC here: the expansion looks days to each side, which covers any zone.
     qint64 lastInstant(const QByteArray& text, const IcsTime& start) const {
         const ParsedRule parsed(text);
@@ -306,6 +329,8 @@ private:
         }
         if (rule.count <= 0 || rule.count > maxCountedInstants)
             return std::numeric_limits<qint64>::max();
+        if (const std::optional<qint64> bound = countedDaysBound(rule))
+            return packed(dateOf(calendarDate(start.wall).addDays(*bound + 1)));
         icalrecur_iterator* it = icalrecur_iterator_new(rule, start.wall);
         if (!it)
             return std::numeric_limits<qint64>::max();
