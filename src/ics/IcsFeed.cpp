@@ -1,7 +1,6 @@
 #include "ics/IcsFeed.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <QTimeZone>
 
@@ -583,7 +582,7 @@ Result<IcsFeed> IcsFeed::parse(QByteArrayView bytes) {
     if (lines.components > maxComponents)
         return std::unexpected(icsError(IcsErrorCode::tooManyComponents,
                                         "Kalendarz ma więcej niż %1 elementów.",
-                                        {QLocale::c().toString(maxComponents)}));
+                                        {QString::number(maxComponents)}));
     if (lines.calendars == 0)
         return std::unexpected(
             icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS)."));
