@@ -34,18 +34,28 @@ const QByteArray feed =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270104T090000Z\r\n"
     "DTEND:20270104T100000Z\r\nSUMMARY:Practice\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
-TEST(IcsSubscriptionsSection, ListsEachSubscriptionWithHowItsDownloadWent) {
+// Subscriptions with their addresses in the keyring and copies in a folder of the test's own.
+class IcsSubscriptionsSectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { subscriptions.restore(); }
+    void TearDown() override {
+        for (const IcsSubscriptionStatus& status : subscriptions.statuses())
+            subscriptions.remove(status.id);
+    }
+
     fakes::FakeGoogleServer server;
-    server.scriptAlways("/club.ics", fakes::answer(200, feed));
-    server.scriptAlways("/school.ics", fakes::answer(404));
     fakes::MemorySettingsStore settings;
     fakes::FakeClock clock{QDateTime(QDate(2027, 1, 4), QTime(12, 0), QTimeZone::utc())};
     QtScheduler scheduler;
     QNetworkAccessManager network;
     IcsAddressKeyring keyring{QStringLiteral("org.pallimar.Test"), scheduler};
     QTemporaryDir copies;
-    IcsSubscriptions subscriptions({settings, clock, scheduler, network, keyring, copies.path()});
-    subscriptions.restore();
+    IcsSubscriptions subscriptions{{settings, clock, scheduler, network, keyring, copies.path()}};
+};
+
+TEST_F(IcsSubscriptionsSectionTest, ListsEachSubscriptionWithHowItsDownloadWent) {
+    server.scriptAlways("/club.ics", fakes::answer(200, feed));
+    server.scriptAlways("/school.ics", fakes::answer(404));
     for (const char* name : {"club", "school"}) {
         bool added = false;
         const QUrl url = server.url(QString::fromLatin1(name) + ".ics");
@@ -77,8 +87,6 @@ TEST(IcsSubscriptionsSection, ListsEachSubscriptionWithHowItsDownloadWent) {
             window.grab().save(QDir(QString::fromLocal8Bit(folder))
                                    .filePath(QStringLiteral("subscriptions-%1.png").arg(language)));
     }
-    for (const IcsSubscriptionStatus& status : subscriptions.statuses())
-        subscriptions.remove(status.id);
 }
 
 // Runs `handle` on the next modal window to open (a dialog or a message box), from the event loop.
@@ -98,17 +106,8 @@ void saveScreenshot(QWidget* widget, const QString& name) {
 
 // Typing an http address into the dialog: the warning comes first, Cancel there adds nothing, and
 // "Add anyway" adds it.
-TEST(IcsSubscriptionsSection, APlainHttpAddressIsAddedOnlyAfterTheWarning) {
-    fakes::FakeGoogleServer server;
+TEST_F(IcsSubscriptionsSectionTest, APlainHttpAddressIsAddedOnlyAfterTheWarning) {
     server.scriptAlways("/plain.ics", fakes::answer(200, feed));
-    fakes::MemorySettingsStore settings;
-    fakes::FakeClock clock{QDateTime(QDate(2027, 1, 4), QTime(12, 0), QTimeZone::utc())};
-    QtScheduler scheduler;
-    QNetworkAccessManager network;
-    IcsAddressKeyring keyring{QStringLiteral("org.pallimar.Test"), scheduler};
-    QTemporaryDir copies;
-    IcsSubscriptions subscriptions({settings, clock, scheduler, network, keyring, copies.path()});
-    subscriptions.restore();
     const QString language = QStringLiteral("de");
     CalendarsWindow window([&] { return language; });
     auto* section = new IcsSubscriptionsSection(subscriptions);
@@ -149,8 +148,6 @@ TEST(IcsSubscriptionsSection, APlainHttpAddressIsAddedOnlyAfterTheWarning) {
         [&] { return subscriptions.statuses().value(0).state == IcsSubscriptionStatus::State::current; },
         30s));
     EXPECT_EQ(subscriptions.statuses().value(0).name, "Schwimmverein");
-    for (const IcsSubscriptionStatus& status : subscriptions.statuses())
-        subscriptions.remove(status.id);
 }
 
 } // namespace
