@@ -153,4 +153,51 @@ TEST_F(IcsSubscriptionsTest, AFailingFeedLeavesTheOthersAlone) {
         subscriptions->remove(status.id);
 }
 
+TEST_F(IcsSubscriptionsTest, RefreshesEveryFifteenMinutesOnAWakeAndWhenTheNetworkReturns) {
+    server->scriptAlways("/club.ics", fakes::answer(200, fakes::icsFixture("outlook.ics")));
+    auto subscriptions = start();
+    subscriptions->tick(true, false);
+    add(*subscriptions, "Club", server->url("club.ics"));
+    ASSERT_TRUE(settled(*subscriptions));
+    const auto fetches = [&] { return server->requestsTo("/club.ics").size(); };
+    const auto settledAfter = [&](qsizetype expected) {
+        return settled(*subscriptions) && fakes::waitUntil([&] { return fetches() == expected; }, 10s) &&
+               !fakes::waitUntil([&] { return fetches() > expected; }, 200ms);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        qsizetype fetches;
+    };
+    const Step steps[] = {
+        {"a heartbeat 14 minutes on",
+         [&] {
+             clock.advance(14min);
+             subscriptions->tick(true, false);
+         },
+         1},
+        {"the fifteenth minute",
+         [&] {
+             clock.advance(1min);
+             subscriptions->tick(true, false);
+         },
+         2},
+        {"a wake", [&] { subscriptions->tick(true, true); }, 3},
+        {"the network's return", [&] { subscriptions->networkReturned(); }, 4},
+        {"a heartbeat with events off",
+         [&] {
+             clock.advance(30min);
+             subscriptions->tick(false, false);
+         },
+         4},
+        {"the network's return with events off", [&] { subscriptions->networkReturned(); }, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(settledAfter(step.fetches)) << fetches();
+    }
+    subscriptions->remove(subscriptions->statuses().value(0).id);
+}
+
 } // namespace
