@@ -242,6 +242,7 @@ constexpr StringRow strings[] = {
     {"Dodaj", "Add", "Hinzufügen", "Ajouter"},
     {"Adres zaczyna się od http://, więc kalendarz i jego adres płynęłyby przez sieć niezaszyfrowane: każdy po drodze może je odczytać. Dodać go mimo to?", "The address begins with http://, so the calendar and its address would travel over the network unencrypted: anyone along the way can read them. Add it anyway?", "Die Adresse beginnt mit http://, daher würden der Kalender und seine Adresse unverschlüsselt über das Netz übertragen: Jeder auf dem Weg kann sie lesen. Trotzdem hinzufügen?", "L’adresse commence par http:// : le calendrier et son adresse circuleraient sur le réseau sans chiffrement, et n’importe qui sur le trajet pourrait les lire. L’ajouter quand même ?"},
     {"Dodaj mimo to", "Add anyway", "Trotzdem hinzufügen", "Ajouter quand même"},
+    {"Błąd — nie udało się pobrać wydarzeń", "Error — events could not be fetched", "Fehler — Termine konnten nicht geladen werden", "Erreur — impossible de récupérer les événements"},
 };
 // clang-format on
 
