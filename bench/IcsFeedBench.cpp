@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(shown));
     std::printf("parse (median of %d): %.1f ms\nexpand one day:      %.1f ms\ntotal:               %.1f ms\n",
                 runs, median(parseTimes), median(expandTimes), median(parseTimes) + median(expandTimes));
+    const double cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("CPU time of all %d runs and the feed's generation: %.0f ms\n", runs, cpuSeconds * 1000.0);
     std::printf("peak memory (max RSS, feed text included): %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "ics/IcsFeed.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <QTimeZone>
 
@@ -47,6 +46,17 @@ struct Zone {
 struct Rule {
     QByteArray text;
     qint64 lastKey = std::numeric_limits<qint64>::max(); // never ends
+};
+
+// A rule as libical reads it; the RSCALE text it allocates is left to the reader to free.
+struct ParsedRule {
+    explicit ParsedRule(const QByteArray& text)
+        : rule(icalrecurrencetype_from_string(text.constData())) {}
+    ParsedRule(const ParsedRule&) = delete;
+    ParsedRule& operator=(const ParsedRule&) = delete;
+    ~ParsedRule() { icalmemory_free_buffer(rule.rscale); }
+
+    icalrecurrencetype rule;
 };
 
 struct Event {
@@ -283,9 +293,33 @@ public:
     }
 
 private:
+    // Days from DTSTART within which a counted daily or weekly rule surely ends, without counting it
+    // out: such a rule, limited at most by plain weekdays, has an instance in every period (a week, when
+    // weekdays limit a daily rule). Nothing for any other rule.
+    static std::optional<qint64> countedDaysBound(const icalrecurrencetype& rule) {
+        const auto unused = [](const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+        if (!unused(rule.by_second) || !unused(rule.by_minute) || !unused(rule.by_hour) ||
+            !unused(rule.by_month_day) || !unused(rule.by_year_day) || !unused(rule.by_week_no) ||
+            !unused(rule.by_month) || !unused(rule.by_set_pos) || rule.interval < 1)
+            return std::nullopt;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+                return std::nullopt;
+        const bool byWeekday = !unused(rule.by_day);
+        qint64 periodDays = 0;
+        if (rule.freq == ICAL_DAILY_RECURRENCE)
+            periodDays = byWeekday ? 7 : 1;
+        else if (rule.freq == ICAL_WEEKLY_RECURRENCE)
+            periodDays = 7;
+        else
+            return std::nullopt;
+        return (qint64(rule.count) * rule.interval + 1) * periodDays;
+    }
+
     // Floating times are read as UTC here: the expansion looks days to each side, which covers any zone.
     qint64 lastInstant(const QByteArray& text, const IcsTime& start) const {
-        const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+        const ParsedRule parsed(text);
+        const icalrecurrencetype& rule = parsed.rule;
         if (!icaltime_is_null_time(rule.until)) {
             if (!icaltime_is_utc(rule.until) || start.zone == floatingZone || rule.until.is_date)
                 return packed(rule.until);
@@ -294,6 +328,8 @@ private:
         }
         if (rule.count <= 0 || rule.count > maxCountedInstants)
             return std::numeric_limits<qint64>::max();
+        if (const std::optional<qint64> bound = countedDaysBound(rule))
+            return packed(dateOf(calendarDate(start.wall).addDays(*bound + 1)));
         icalrecur_iterator* it = icalrecur_iterator_new(rule, start.wall);
         if (!it)
             return std::numeric_limits<qint64>::max();
@@ -472,7 +508,8 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
     const auto eachInstant = [&](const Rule& written, auto&& use) {
         if (written.lastKey < fromKey || packed(event.start.wall) > toKey)
             return;
-        icalrecurrencetype rule = icalrecurrencetype_from_string(written.text.constData());
+        const ParsedRule parsed(written.text);
+        icalrecurrencetype rule = parsed.rule;
         if (rule.freq == ICAL_NO_RECURRENCE)
             return;
         if (!icaltime_is_null_time(rule.until) && !allDay) {
@@ -545,7 +582,7 @@ Result<IcsFeed> IcsFeed::parse(QByteArrayView bytes) {
     if (lines.components > maxComponents)
         return std::unexpected(icsError(IcsErrorCode::tooManyComponents,
                                         "Kalendarz ma więcej niż %1 elementów.",
-                                        {QLocale::c().toString(maxComponents)}));
+                                        {QString::number(maxComponents)}));
     if (lines.calendars == 0)
         return std::unexpected(
             icsError(IcsErrorCode::malformed, "To nie jest kalendarz w formacie iCalendar (ICS)."));

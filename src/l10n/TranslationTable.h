@@ -258,6 +258,7 @@ constexpr StringRow strings[] = {
     {"Panel nie pokazuje tu tekstu obok ikon.", "The panel here shows no text beside icons.", "Die Leiste hier zeigt keinen Text neben Symbolen.", "Le panneau n’affiche pas ici de texte à côté des icônes."},
     {"Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie.", "No tray was found, so the settings are in this window.", "Kein Infobereich gefunden, darum sind die Einstellungen in diesem Fenster.", "Aucune zone de notification n’a été trouvée : les réglages sont donc dans cette fenêtre."},
     {"Nie otwieraj tego okna przy starcie", "Don’t open this window at start", "Dieses Fenster beim Start nicht öffnen", "Ne pas ouvrir cette fenêtre au démarrage"},
+    {"Błąd — nie udało się pobrać wydarzeń", "Error — events could not be fetched", "Fehler — Termine konnten nicht geladen werden", "Erreur — impossible de récupérer les événements"},
 };
 // clang-format on
 

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace pallimar {
 
 namespace {
@@ -107,6 +109,10 @@ QList<IcsSubscriptionStatus> IcsSubscriptions::statuses() const {
         out.append({feed->id, feed->name, state, feed->updated, feed->error, feed->feed.has_value()});
     }
     return out;
+}
+
+std::optional<AppError> IcsSubscriptions::failure() const {
+    return allFailing() ? feeds_.front()->error : std::nullopt;
 }
 
 bool IcsSubscriptions::allFailing() const {
@@ -291,9 +297,19 @@ void IcsSubscriptions::recompute() {
             events_ += feed->feed->eventsOn(*day_);
 }
 
+// Told from the event loop, once for a burst of changes: a change made within the app's own tick
+// must not start another update cycle inside it.
 void IcsSubscriptions::changed() {
-    if (onChange_)
-        onChange_();
+    if (std::exchange(changePending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            changePending_ = false;
+            if (onChange_)
+                onChange_();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace pallimar

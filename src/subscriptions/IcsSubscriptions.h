@@ -61,6 +61,8 @@ public:
     void restore() override;
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
+    // The first feed's error while every feed fails.
+    std::optional<AppError> failure() const override;
 
     QList<IcsSubscriptionStatus> statuses() const;
     // Whether there are subscriptions and every one of them fails.
@@ -94,6 +96,7 @@ private:
     std::optional<CalendarDay> day_;
     QList<AgendaEvent> events_;
     bool enabled_ = false;
+    bool changePending_ = false;
 };
 
 } // namespace pallimar

@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace pallimar {
@@ -75,6 +76,8 @@ IcsSubscriptionsSection::IcsSubscriptionsSection(IcsSubscriptions& subscriptions
     }
     description_->setForegroundRole(QPalette::PlaceholderText);
     list_->setWordWrap(true);
+    list_->setSpacing(3);
+    list_->setIconSize(QSize(20, 20));
     list_->setMinimumHeight(90);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add_);
@@ -105,6 +108,10 @@ void IcsSubscriptionsSection::refresh(const QString& language) {
     for (const IcsSubscriptionStatus& status : subscriptions_.statuses()) {
         auto* item = new QListWidgetItem(status.name + u'\n' + statusText(status, language), list_);
         item->setData(Qt::UserRole, status.id);
+        // A failing feed stands out from the rest by its mark.
+        item->setIcon(style()->standardIcon(status.state == IcsSubscriptionStatus::State::failed
+                                                ? QStyle::SP_MessageBoxWarning
+                                                : QStyle::SP_FileDialogDetailedView));
         if (status.id == selected)
             list_->setCurrentItem(item);
     }

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "core/BundleIdentifier.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 #include "render/WallpaperOptions.h"
 #include "system/InstallLocation.h"
@@ -173,6 +174,11 @@ QList<TrayEntry> Tray::entries() const {
         list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
         list.last().detail = *error;
     }
+    if (const std::optional<AppError> error = app_.agenda().failure()) {
+        list.append(
+            makeEntry(Id::calendarError, Kind::command, title("Błąd — nie udało się pobrać wydarzeń")));
+        list.last().detail = describe(*error, lang);
+    }
     if (const std::optional<QString> error = app_.settingsErrorText()) {
         list.append(
             makeEntry(Id::settingsError, Kind::command, title("Błąd — ustawienia nie zostaną zapamiętane")));
@@ -285,6 +291,8 @@ void Tray::trigger(TrayEntry::Id id) {
     switch (id) {
     case Id::error:
         return details();
+    case Id::calendarError:
+        return openCalendars();
     case Id::settingsError:
         return settingsDetails();
     case Id::showOurWallpaper:

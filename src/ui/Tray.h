@@ -26,6 +26,7 @@ struct TrayEntry {
         heading,
         error,
         settingsError,    // the settings cannot be written
+        calendarError,    // no source of events works
         desktopNote,      // how the desktop shows the pictures, where that needs saying
         usersWallpaper,   // a screen keeps a picture the user put there
         showOurWallpaper, // puts ours back on such screens

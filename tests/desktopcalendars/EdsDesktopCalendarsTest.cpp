@@ -9,14 +9,22 @@
 #include "support/LogCapture.h"
 #include "support/MemorySettingsStore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace pallimar;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -145,6 +153,38 @@ TEST(DesktopCalendars, AnEventAddedMeanwhileArrivesThroughTheChangeCallback) {
     EXPECT_TRUE(now.contains(Shown{"added@test", "Added meanwhile", utc(16, 14), utc(16, 15), false}));
 
     personal.remove("added@test");
+}
+
+// The calendar factory stops answering (stopped, found through its name on the private bus) before
+// the calendars open: the main loop never waits for it, the source stays empty and says so, and a
+// wake after the factory is back brings the events.
+TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAgain) {
+    const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(bus->startService(factory).isValid());
+    const QDBusReply<uint> pid = bus->servicePid(factory);
+    ASSERT_TRUE(pid.isValid());
+    ASSERT_EQ(kill(pid.value(), SIGSTOP), 0);
+
+    fakes::LogCapture log;
+    QElapsedTimer sinceLast;
+    qint64 longestGap = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceLast.restart()); });
+    sinceLast.start();
+    beat.start(50);
+    Source source;
+    const auto unanswered = [&] { return log.lines.filter("did not answer").size(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unanswered() > 0; },
+                                int((EdsDesktopCalendars::answerTimeout + 5s).count())));
+    EXPECT_LT(longestGap, 1000) << "the main loop waited for the factory";
+    EXPECT_TRUE(source.calendars.events().isEmpty());
+    EXPECT_FALSE(source.calendars.calendars().isEmpty()) << "the registry still lists them";
+
+    ASSERT_EQ(kill(pid.value(), SIGCONT), 0);
+    source.calendars.tick(true, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == 5; }, 15000));
 }
 
 // No calendar service on the bus: an empty source, one line in the log, nothing held up.

@@ -2,6 +2,7 @@
 
 #include "FakeGoogleServer.h"
 #include "core/QtScheduler.h"
+#include "ics/IcsTestFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,22 +22,8 @@ namespace {
 
 const QByteArray feedBody = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
 
-QByteArray fixture(const char* name) {
-    QFile file(QStringLiteral(PALLIMAR_ICS_FIXTURES "/") + QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
-FakeAnswer answer(int status, QByteArray body = {}, fakes::HeaderList headers = {}) {
-    FakeAnswer made;
-    made.status = status;
-    made.body = std::move(body);
-    made.headers = std::move(headers);
-    return made;
-}
-
 FakeAnswer redirectTo(const QUrl& url) {
-    return answer(302, {}, {{"Location", url.toEncoded()}});
+    return fakes::answer(302, {}, {{"Location", url.toEncoded()}});
 }
 
 // An https server on 127.0.0.1 whose certificate the test trusts, answering every request with a
@@ -53,8 +40,8 @@ protected:
     void incomingConnection(qintptr descriptor) override {
         auto* socket = new QSslSocket(this);
         socket->setSocketDescriptor(descriptor);
-        socket->setLocalCertificate(QSslCertificate(fixture("test-only-tls.crt")));
-        socket->setPrivateKey(QSslKey(fixture("test-only-tls.key"), QSsl::Ec));
+        socket->setLocalCertificate(QSslCertificate(fakes::icsFixture("test-only-tls.crt")));
+        socket->setPrivateKey(QSslKey(fakes::icsFixture("test-only-tls.key"), QSsl::Ec));
         connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
             if (!socket->readAll().contains("\r\n\r\n"))
                 return;
@@ -73,7 +60,7 @@ class IcsDownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
-        trusted.addCaCertificate(QSslCertificate(fixture("test-only-tls.crt")));
+        trusted.addCaCertificate(QSslCertificate(fakes::icsFixture("test-only-tls.crt")));
         QSslConfiguration::setDefaultConfiguration(trusted);
     }
 
@@ -128,9 +115,9 @@ TEST(IcsAddress, WebcalReadsAsHttpsAndPlainHttpIsMarked) {
 TEST_F(IcsDownloadTest, SendsTheValidatorsBackAndTakesNotModified) {
     server.respond("/feed.ics", [](const fakes::FakeRequest& request) {
         if (request.header("If-None-Match") == "\"v1\"")
-            return answer(304);
-        return answer(200, feedBody,
-                      {{"ETag", "\"v1\""}, {"Last-Modified", "Mon, 04 Jan 2027 08:00:00 GMT"}});
+            return fakes::answer(304);
+        return fakes::answer(200, feedBody,
+                             {{"ETag", "\"v1\""}, {"Last-Modified", "Mon, 04 Jan 2027 08:00:00 GMT"}});
     });
     const Result<IcsResponse> first = download({server.url("feed.ics"), {}, true});
     ASSERT_TRUE(first.has_value());
@@ -149,12 +136,12 @@ TEST_F(IcsDownloadTest, FollowsFiveRedirectsButNotSixNorOneToHttp) {
     for (int hop = 0; hop < 6; ++hop)
         server.scriptAlways(QStringLiteral("/hop%1").arg(hop),
                             redirectTo(server.url(QStringLiteral("hop%1").arg(hop + 1))));
-    server.scriptAlways("/hop6", answer(200, feedBody));
+    server.scriptAlways("/hop6", fakes::answer(200, feedBody));
     EXPECT_EQ(code(download({server.url("hop1"), {}, true})), 0);
     EXPECT_EQ(code(download({server.url("hop0"), {}, true})), int(IcsErrorCode::tooManyRedirects));
 
     // From https to http the download stops, even when http was allowed.
-    server.scriptAlways("/plain.ics", answer(200, feedBody));
+    server.scriptAlways("/plain.ics", fakes::answer(200, feedBody));
     RedirectingTlsServer secure(server.url("plain.ics"));
     EXPECT_EQ(code(download({secure.url(), {}, true})), int(IcsErrorCode::redirectToPlainHttp));
     EXPECT_TRUE(server.requestsTo("/plain.ics").isEmpty());
@@ -164,7 +151,7 @@ TEST_F(IcsDownloadTest, FollowsFiveRedirectsButNotSixNorOneToHttp) {
 }
 
 TEST_F(IcsDownloadTest, RefusesABodyOverTheCapAndTheStatusOfAnError) {
-    FakeAnswer huge = answer(200);
+    FakeAnswer huge = fakes::answer(200);
     huge.streamedBodySize = 50 * 1024 * 1024;
     huge.announceLength = false; // the cap must hold while the body arrives
     server.script("/huge.ics", huge);
@@ -173,14 +160,14 @@ TEST_F(IcsDownloadTest, RefusesABodyOverTheCapAndTheStatusOfAnError) {
     server.script("/huge.ics", huge);
     EXPECT_EQ(code(download({server.url("huge.ics"), {}, true})), int(IcsErrorCode::tooLarge));
 
-    server.script("/gone.ics", answer(404, "not here"));
+    server.script("/gone.ics", fakes::answer(404, "not here"));
     const Result<IcsResponse> missing = download({server.url("gone.ics"), {}, true});
     EXPECT_EQ(code(missing), int(IcsErrorCode::httpStatus));
     EXPECT_EQ(missing.error().details, QStringList{"404"});
 }
 
 TEST_F(IcsDownloadTest, ASilentServerTimesOutAndAnErrorNeverNamesTheAddress) {
-    FakeAnswer silent = answer(200, feedBody);
+    FakeAnswer silent = fakes::answer(200, feedBody);
     silent.held = true;
     server.script("/silent.ics", silent);
     EXPECT_EQ(code(download({server.url("silent.ics"), {}, true}, {.idle = 300ms, .whole = 60s})),
@@ -196,7 +183,7 @@ TEST_F(IcsDownloadTest, ASilentServerTimesOutAndAnErrorNeverNamesTheAddress) {
 }
 
 TEST_F(IcsDownloadTest, DestroyingTheDownloadCancelsIt) {
-    FakeAnswer silent = answer(200, feedBody);
+    FakeAnswer silent = fakes::answer(200, feedBody);
     silent.held = true;
     server.script("/silent.ics", silent);
     bool called = false;

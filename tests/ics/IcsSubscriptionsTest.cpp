@@ -3,6 +3,7 @@
 
 #include "FakeGoogleServer.h"
 #include "core/QtScheduler.h"
+#include "ics/IcsTestFiles.h"
 #include "subscriptions/IcsAddressKeyring.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
@@ -21,20 +22,6 @@ using namespace std::chrono_literals;
 using fakes::FakeAnswer;
 
 namespace {
-
-QByteArray fixture(const char* name) {
-    QFile file(QStringLiteral(PALLIMAR_ICS_FIXTURES "/") + QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
-FakeAnswer answer(int status, QByteArray body = {}, fakes::HeaderList headers = {}) {
-    FakeAnswer made;
-    made.status = status;
-    made.body = std::move(body);
-    made.headers = std::move(headers);
-    return made;
-}
 
 QStringList titles(const QList<AgendaEvent>& events) {
     QStringList out;
@@ -94,8 +81,8 @@ protected:
 TEST_F(IcsSubscriptionsTest, AFeedAddedShowsTodayKeepsItsAddressSecretAndIsShownOfflineAfterARestart) {
     server->respond("/secret-token/work.ics", [](const fakes::FakeRequest& request) {
         if (request.header("If-None-Match") == "\"1\"")
-            return answer(304);
-        return answer(200, fixture("google.ics"), {{"ETag", "\"1\""}});
+            return fakes::answer(304);
+        return fakes::answer(200, fakes::icsFixture("google.ics"), {{"ETag", "\"1\""}});
     });
     const QUrl address = server->url("secret-token/work.ics");
     fakes::LogCapture log;
@@ -146,9 +133,9 @@ TEST_F(IcsSubscriptionsTest, AFeedAddedShowsTodayKeepsItsAddressSecretAndIsShown
 }
 
 TEST_F(IcsSubscriptionsTest, AFailingFeedLeavesTheOthersAlone) {
-    server->scriptAlways("/good.ics", answer(200, fixture("outlook.ics")));
-    server->scriptAlways("/gone.ics", answer(404));
-    server->scriptAlways("/page.ics", answer(200, "<html>Sign in</html>"));
+    server->scriptAlways("/good.ics", fakes::answer(200, fakes::icsFixture("outlook.ics")));
+    server->scriptAlways("/gone.ics", fakes::answer(404));
+    server->scriptAlways("/page.ics", fakes::answer(200, "<html>Sign in</html>"));
     auto subscriptions = start();
     subscriptions->tick(true, false);
     add(*subscriptions, "Good", server->url("good.ics"));
@@ -164,6 +151,53 @@ TEST_F(IcsSubscriptionsTest, AFailingFeedLeavesTheOthersAlone) {
     EXPECT_FALSE(subscriptions->allFailing());
     for (const IcsSubscriptionStatus& status : statuses)
         subscriptions->remove(status.id);
+}
+
+TEST_F(IcsSubscriptionsTest, RefreshesEveryFifteenMinutesOnAWakeAndWhenTheNetworkReturns) {
+    server->scriptAlways("/club.ics", fakes::answer(200, fakes::icsFixture("outlook.ics")));
+    auto subscriptions = start();
+    subscriptions->tick(true, false);
+    add(*subscriptions, "Club", server->url("club.ics"));
+    ASSERT_TRUE(settled(*subscriptions));
+    const auto fetches = [&] { return server->requestsTo("/club.ics").size(); };
+    const auto settledAfter = [&](qsizetype expected) {
+        return settled(*subscriptions) && fakes::waitUntil([&] { return fetches() == expected; }, 10s) &&
+               !fakes::waitUntil([&] { return fetches() > expected; }, 200ms);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        qsizetype fetches;
+    };
+    const Step steps[] = {
+        {"a heartbeat 14 minutes on",
+         [&] {
+             clock.advance(14min);
+             subscriptions->tick(true, false);
+         },
+         1},
+        {"the fifteenth minute",
+         [&] {
+             clock.advance(1min);
+             subscriptions->tick(true, false);
+         },
+         2},
+        {"a wake", [&] { subscriptions->tick(true, true); }, 3},
+        {"the network's return", [&] { subscriptions->networkReturned(); }, 4},
+        {"a heartbeat with events off",
+         [&] {
+             clock.advance(30min);
+             subscriptions->tick(false, false);
+         },
+         4},
+        {"the network's return with events off", [&] { subscriptions->networkReturned(); }, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(settledAfter(step.fetches)) << fetches();
+    }
+    subscriptions->remove(subscriptions->statuses().value(0).id);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "ui/CalendarsFeature.h"
 
-#include "app/AppFixture.h"
+#include "TrayFixture.h"
 #include "desktopcalendars/DesktopCalendars.h"
 #include "support/FakeAgendaSource.h"
-#include "system/LoginItem.h"
 #include "ui/CalendarsWindow.h"
 #include "ui/DesktopCalendarsSection.h"
 #include "ui/PallimarWindow.h"
@@ -47,20 +46,13 @@ public:
     QString refreshedIn;
 };
 
-class CalendarsWindowTest : public fakes::AppFixture {
+class CalendarsWindowTest : public fakes::TrayFixture {
 protected:
     void SetUp() override {
         // A source that answers later, as the desktop's does: an answer within the tick would start
         // another update cycle from inside this one.
         source.answer = fakes::FakeAgendaSource::Answer::never;
-        store.setBoolean(QStringLiteral("loginAsked"), true);
-        app =
-            std::make_unique<App>(AppParts{store, clock, scheduler, screens, desktop, systemEvents, renderer,
-                                           wallpaperFolder(), home.dataHome(), [this] { return languages; }});
-        tray = std::make_unique<Tray>(
-            *app, store, LoginItem(launchAgentURL(), QStringLiteral("/usr/bin/pallimar"), false));
-        tray->dialogs.temporaryLocation = [] { return false; };
-        tray->install();
+        makeAppAndTray();
         feature = std::make_unique<CalendarsFeature>(*app);
         feature->addDesktopCalendars(source, calendars);
         feature->install(*tray);
@@ -79,7 +71,6 @@ protected:
 
     fakes::FakeAgendaSource source;
     FakeDesktopCalendars calendars;
-    std::unique_ptr<Tray> tray;
     std::unique_ptr<CalendarsFeature> feature;
 };
 
