@@ -420,12 +420,7 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 return;
             }
             calendar->client = E_CAL_CLIENT(client);
-            gchar* address = nullptr;
-            if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address,
-                                                   nullptr, nullptr) &&
-                address && *address)
-                calendar->serverAddress = text(address);
-            g_free(address);
+            call->owner->askServerAddress(*calendar);
             call->owner->openView(*calendar);
         },
         pending);
@@ -443,6 +438,28 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 found->second->cancellable = g_cancellable_new();
             }
         });
+}
+
+void EdsDesktopCalendars::askServerAddress(Calendar& calendar) {
+    auto* pending = new Pending{this, calendar.info.uid, 0};
+    e_client_get_backend_property(
+        E_CLIENT(calendar.client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, calendar.cancellable,
+        [](GObject* client, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> call(static_cast<Pending*>(data));
+            gchar* address = nullptr;
+            const bool answered =
+                e_client_get_backend_property_finish(E_CLIENT(client), result, &address, nullptr);
+            const QString found = answered ? text(address) : QString();
+            g_free(address);
+            if (!call->owner || found.isEmpty())
+                return;
+            if (auto calendar = call->owner->calendars_.find(call->uid);
+                calendar != call->owner->calendars_.end() && calendar->second->serverAddress != found) {
+                calendar->second->serverAddress = found;
+                call->owner->expandSoon(call->uid);
+            }
+        },
+        pending);
 }
 
 void EdsDesktopCalendars::openView(Calendar& calendar) {
