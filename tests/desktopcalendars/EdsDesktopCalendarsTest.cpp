@@ -156,8 +156,8 @@ TEST(DesktopCalendars, AnEventAddedMeanwhileArrivesThroughTheChangeCallback) {
 }
 
 // The calendar factory stops answering (stopped, found through its name on the private bus) before
-// the calendars open: the main loop never waits for it, the source stays empty and says so, and a
-// wake after the factory is back brings the events.
+// the calendars open, and again when the day changes: the main loop never waits for it, the source
+// says so, and the events come once the factory answers again.
 TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAgain) {
     const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -185,6 +185,24 @@ TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAga
     ASSERT_EQ(kill(pid.value(), SIGCONT), 0);
     source.calendars.tick(true, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == 5; }, 15000));
+
+    // Again, now at midnight: the new day's view is asked for without waiting for an answer.
+    const QDBusReply<uint> restarted = bus->servicePid(factory);
+    ASSERT_TRUE(restarted.isValid());
+    ASSERT_EQ(kill(restarted.value(), SIGSTOP), 0);
+    longestGap = 0;
+    sinceLast.restart();
+    source.clock.set(source.clock.now().addDays(1));
+    source.calendars.tick(true, false);
+    QTest::qWait(2000);
+    EXPECT_LT(longestGap, 1000) << "the main loop waited for the factory";
+    ASSERT_EQ(kill(restarted.value(), SIGCONT), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<AgendaEvent> events = source.calendars.events();
+            return events.size() == 1 && events.first().title == "Daily standup";
+        },
+        15000));
 }
 
 // No calendar service on the bus: an empty source, one line in the log, nothing held up.

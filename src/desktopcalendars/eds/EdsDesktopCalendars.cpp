@@ -133,7 +133,8 @@ struct EdsDesktopCalendars::Calendar {
         for (const gulong handler : viewHandlers)
             g_signal_handler_disconnect(view, handler);
         viewHandlers.clear();
-        e_cal_client_view_stop(view, nullptr);
+        // Released, not stopped: stopping asks the factory and waits for its answer on this thread,
+        // while releasing the last reference lets the server drop the view in its own time.
         g_object_unref(view);
         view = nullptr;
     }
@@ -206,7 +207,14 @@ EdsDesktopCalendars::EdsDesktopCalendars(SettingsStore& store, const Clock& cloc
     , scheduler_(scheduler)
     , choice_(store) {}
 
-EdsDesktopCalendars::~EdsDesktopCalendars() = default;
+// Releasing the server's objects may run the main loop a little (the registry's does), which may
+// deliver a late answer to this very object: it must then find nothing, never a half-destroyed map.
+EdsDesktopCalendars::~EdsDesktopCalendars() {
+    std::map<QString, std::unique_ptr<Calendar>> closing = std::exchange(calendars_, {});
+    order_.clear();
+    closing.clear();
+    std::unique_ptr<Registry> registry = std::move(registry_);
+}
 
 EdsDesktopCalendars* EdsDesktopCalendars::forThisProgram(SettingsStore& store, QObject* parent) {
     struct Parts {
@@ -236,11 +244,16 @@ void EdsDesktopCalendars::tick(bool enabled, bool force) {
             start();
         return;
     }
-    for (auto& [uid, calendar] : calendars_) {
-        if (calendar->failed && (force || newDay))
-            connectCalendar(*calendar);
-        else if (newDay && calendar->client)
-            openView(*calendar);
+    // By identifier: closing a view may deliver other answers, which may change the list.
+    for (const QString& uid : QStringList(order_)) {
+        const auto found = calendars_.find(uid);
+        if (found == calendars_.end())
+            continue;
+        Calendar& calendar = *found->second;
+        if (calendar.failed && (force || newDay))
+            connectCalendar(calendar);
+        else if (newDay && calendar.client)
+            openView(calendar);
     }
 }
 
@@ -279,7 +292,8 @@ void EdsDesktopCalendars::start() {
         pending);
     registry_->timeout = scheduler_.schedule(answerTimeout, this, [this] {
         reportMissing(QStringLiteral("no answer"));
-        g_cancellable_cancel(registry_->cancellable);
+        if (registry_)
+            g_cancellable_cancel(registry_->cancellable);
     });
 }
 
@@ -305,6 +319,8 @@ void EdsDesktopCalendars::registryReady(Registry* registry) {
 }
 
 void EdsDesktopCalendars::reloadCalendars() {
+    if (!registry_ || !registry_->registry)
+        return;
     ESourceRegistry* registry = registry_->registry;
     // The user's own addresses: the mail identities, as the desktop's calendar matches invitations.
     QStringList identities;
@@ -357,8 +373,10 @@ void EdsDesktopCalendars::reloadCalendars() {
     const bool lost = std::any_of(calendars_.begin(), calendars_.end(), [](const auto& entry) {
         return entry.second && !entry.second->events.isEmpty();
     });
-    calendars_ = std::move(kept);
+    // The calendars that went are closed only once the new list is in place (see the destructor).
+    std::map<QString, std::unique_ptr<Calendar>> gone = std::exchange(calendars_, std::move(kept));
     order_ = selected;
+    gone.clear();
     if (order_.isEmpty() && !reportedEmpty_)
         logLine(QStringLiteral("Desktop calendars: the desktop has no calendars to show"));
     reportedEmpty_ = order_.isEmpty();
@@ -405,12 +423,7 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 return;
             }
             calendar->client = E_CAL_CLIENT(client);
-            gchar* address = nullptr;
-            if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &address,
-                                                   nullptr, nullptr) &&
-                address && *address)
-                calendar->serverAddress = text(address);
-            g_free(address);
+            call->owner->askServerAddress(*calendar);
             call->owner->openView(*calendar);
         },
         pending);
@@ -428,6 +441,28 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 found->second->cancellable = g_cancellable_new();
             }
         });
+}
+
+void EdsDesktopCalendars::askServerAddress(Calendar& calendar) {
+    auto* pending = new Pending{this, calendar.info.uid, 0};
+    e_client_get_backend_property(
+        E_CLIENT(calendar.client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, calendar.cancellable,
+        [](GObject* client, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> call(static_cast<Pending*>(data));
+            gchar* address = nullptr;
+            const bool answered =
+                e_client_get_backend_property_finish(E_CLIENT(client), result, &address, nullptr);
+            const QString found = answered ? text(address) : QString();
+            g_free(address);
+            if (!call->owner || found.isEmpty())
+                return;
+            if (auto calendar = call->owner->calendars_.find(call->uid);
+                calendar != call->owner->calendars_.end() && calendar->second->serverAddress != found) {
+                calendar->second->serverAddress = found;
+                call->owner->expandSoon(call->uid);
+            }
+        },
+        pending);
 }
 
 void EdsDesktopCalendars::openView(Calendar& calendar) {

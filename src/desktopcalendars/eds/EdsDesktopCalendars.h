@@ -63,6 +63,8 @@ private:
     // Follows the registry's list: connects new calendars, drops those gone.
     void reloadCalendars();
     void connectCalendar(Calendar& calendar);
+    // The user's address as the calendar's server knows it; a new one expands the day again.
+    void askServerAddress(Calendar& calendar);
     void openView(Calendar& calendar);
     void expand(Calendar& calendar);
     // After the view's burst of changes settles.
