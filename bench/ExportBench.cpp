@@ -281,6 +281,34 @@ void printProcess(const char* label, Cost cost, Cost floor, double peakMiB, bool
         ok ? "" : "   (FAILED)");
 }
 
+// The whole render with readable text off and on, as a bitmap and as the PNG an update writes, on
+// the look and the days that need the most help. Off and on take turns, so a changing load on the
+// machine weighs on both alike.
+void printReadableTextCost(WallpaperRequest request, const Resources& resources, int runs) {
+    for (const QDate day : {QDate(2026, 12, 18), QDate(2027, 1, 15)}) {
+        request.date = QDateTime(day, QTime(12, 0), request.timeZone);
+        std::map<std::pair<bool, bool>, std::vector<Cost>> samples; // (PNG, help)
+        for (int i = 0; i < 3 * runs; ++i)
+            for (const bool png : {false, true})
+                for (const bool help : {false, true}) {
+                    request.contrastHelp = help;
+                    Stopwatch watch;
+                    if (png)
+                        (void)render(request, resources);
+                    else
+                        (void)renderImage(request, resources);
+                    samples[{png, help}].push_back(watch.elapsed());
+                }
+        for (const bool png : {false, true}) {
+            const Cost off = median(samples[{png, false}]), on = median(samples[{png, true}]);
+            std::printf("  readable text, %s, %-6s off %6.1f ms wall %6.1f ms CPU, on %6.1f ms wall %6.1f ms "
+                        "CPU = %.3fx wall / %.3fx CPU\n",
+                        qPrintable(day.toString(Qt::ISODate)), png ? "PNG:" : "image:", off.wall, off.cpu,
+                        on.wall, on.cpu, on.wall / off.wall, on.cpu / off.cpu);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -374,6 +402,7 @@ int main(int argc, char** argv) {
             double(last.png.size()) / double(reference.data().size()));
 
         printProcess("whole process", median(samples["process"]), floorCost, peakMiB[width], processesOk);
+        printReadableTextCost(request, resources, runs);
         if (width == 2560)
             printProcess("pallimar --export", median(samples["export"]), floorCost, exportPeakMiB,
                          processesOk);

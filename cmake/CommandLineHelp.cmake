@@ -21,7 +21,8 @@ function(pallimar_command_line_help source header manpage version)
   file(READ "${source}" help)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
   file(WRITE "${header}.tmp" "// Generated from ${source}; edit that file.\n#pragma once\n"
-             "inline constexpr const char* commandLineHelpText = R\"help(${help})help\";\n")
+             "inline constexpr const char* commandLineHelpText = R\"help(${help})help\";\n"
+             "inline constexpr const char* programVersion = \"${version}\";\n")
   file(COPY_FILE "${header}.tmp" "${header}" ONLY_IF_DIFFERENT)
 
   # One list element per line, empty lines kept (";" would split a line, so it is stood in for).

@@ -29,6 +29,7 @@ set(CPACK_STRIP_FILES ON)
 # engine for the themed tray icon, the Secret Service client behind the keyring, and the wallpaper's font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, libqt6svg6, libsecret-1-0, fonts-inter")
-# swaybg draws the wallpaper on layer-shell compositors without a wallpaper of their own.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, swaybg")
+# swaybg draws the wallpaper on layer-shell compositors without a wallpaper of their own; the desktop's
+# calendar service serves the desktop calendars, and the program runs without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, swaybg, evolution-data-server")
 include(CPack)

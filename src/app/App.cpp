@@ -83,6 +83,9 @@ void App::connectSystemEvents() {
         if (settings_.languageMode == QLatin1String("system"))
             update(false);
     });
+    // The render key holds the appearance resolved from the style: a style that changes nothing
+    // rendered renders nothing.
+    connect(events, &SystemEvents::desktopStyleChanged, this, [this] { update(false); });
 }
 
 void App::migrateSettings() {
@@ -123,8 +126,11 @@ QString App::renderKey(const QDateTime& now, const QList<Screen>& screens,
         QString::fromUtf8(calendar.timeZone.id()),
         boolText(settings_.gradient),
         settings_.palette,
-        rawValue(settings_.appearance),
+        rendersBothStyles()
+            ? automaticAppearanceValue
+            : rawValue(settings_.appearance.resolved(parts_.systemEvents.desktopStyle().colorScheme)),
         boolText(settings_.grainEnabled),
+        boolText(contrastHelp()),
         rawValue(settings_.highlight),
         settings_.customText,
         settings_.language,
@@ -145,14 +151,21 @@ QString App::eventsDigest(const QList<AgendaEvent>& events) const {
     return digest_;
 }
 
+bool App::rendersBothStyles() const {
+    return settings_.appearance.automatic && parts_.desktop.switchesWithStyle();
+}
+
 WallpaperRequest App::request(const QDateTime& now, const QList<AgendaEvent>& events) const {
     WallpaperRequest r;
     r.date = now;
     r.gradient = settings_.gradient;
     r.palette = settings_.palette;
-    r.appearance = settings_.appearance;
+    r.appearance = rendersBothStyles()
+                       ? Appearance::Light
+                       : settings_.appearance.resolved(parts_.systemEvents.desktopStyle().colorScheme);
     r.texture = settings_.texture;
     r.grainEnabled = settings_.grainEnabled;
+    r.contrastHelp = contrastHelp();
     r.highlight = settings_.highlight;
     r.customText = settings_.customText;
     r.language = settings_.language;
@@ -191,7 +204,8 @@ void App::update(bool force) {
     parts_.scheduler.cancel(pendingCleanup_);
     const std::optional<AppError> previousError = error_;
     const QStringList previouslyLeft = wallpapers_.leftToUser();
-    if (const auto applied = wallpapers_.apply(key, screens, request(now, events)))
+    const auto darkStyle = rendersBothStyles() ? std::optional(Appearance::Dark) : std::nullopt;
+    if (const auto applied = wallpapers_.apply(key, screens, request(now, events), darkStyle))
         recordSuccess(key);
     else {
         recordFailure(applied.error());
@@ -247,8 +261,7 @@ void App::pruneOldWallpapers() {
     case Wallpapers::Showing::Prepared:
         break;
     }
-    const auto pruned =
-        pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.preparedByScreen().values());
+    const auto pruned = pruneGeneratedWallpapers(wallpapers_.folder(), wallpapers_.preparedFiles());
     if (!pruned) {
         logLine(QStringLiteral("wallpaper cleanup: ") + logText(pruned.error()));
         scheduleCleanup(retryAfter);
@@ -315,7 +328,7 @@ void App::choosePalette(const QString& id) {
     settingsChanged();
 }
 
-void App::chooseAppearance(Appearance appearance) {
+void App::chooseAppearance(const AppearanceChoice& appearance) {
     settings_.appearance = appearance;
     save(parts_.store.setText(settingsKey::appearance, rawValue(appearance)));
     settingsChanged();
@@ -337,6 +350,17 @@ void App::toggleGrain() {
     settings_.grainEnabled = !settings_.grainEnabled;
     save(parts_.store.setBoolean(settingsKey::grainEnabled, settings_.grainEnabled));
     settingsChanged();
+}
+
+void App::toggleReadableText() {
+    settings_.readableText = !settings_.readableText;
+    save(parts_.store.setBoolean(settingsKey::readableText, settings_.readableText));
+    settingsChanged();
+}
+
+// A desktop that asks for more contrast gets readable text whatever the setting says.
+bool App::contrastHelp() const {
+    return settings_.readableText || parts_.systemEvents.desktopStyle().highContrast;
 }
 
 void App::toggleTextInMenuBar() {

@@ -96,10 +96,11 @@ public:
     void setCustomText(const QString& text);
     void chooseFourthContent(const QString& rawValue);
     void choosePalette(const QString& id);
-    void chooseAppearance(Appearance appearance);
+    void chooseAppearance(const AppearanceChoice& appearance);
     void chooseHighlight(Highlight highlight);
     void toggleGradient();
     void toggleGrain();
+    void toggleReadableText();
     void toggleTextInMenuBar();
 
     // What the last failed attempt tells the user, in the interface language; absent after a success.
@@ -118,6 +119,8 @@ public:
 
 private:
     void settingsChanged();
+    // Readable text: chosen by the user or asked for by the desktop.
+    bool contrastHelp() const;
     void save(const Status& written);
     void migrateSettings();
     void connectSystemEvents();
@@ -125,6 +128,9 @@ private:
     // SHA-256 of the events' JSON encoding, in lower-case hexadecimal.
     QString eventsDigest(const QList<AgendaEvent>& events) const;
     WallpaperRequest request(const QDateTime& now, const QList<AgendaEvent>& events) const;
+    // Automatic appearance on a desktop that switches pictures with its style by itself: both the
+    // light and the dark render are handed over, and a switch of style needs no new render.
+    bool rendersBothStyles() const;
     void recordSuccess(const QString& key);
     void recordFailure(const AppError& error);
     void scheduleCleanup(milliseconds after);

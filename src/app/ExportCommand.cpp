@@ -2,6 +2,7 @@
 
 #include "CommandLineHelp.h" // generated
 
+#include "app/ExportOptions.h"
 #include "calendar/SystemClock.h"
 #include "core/FileSystem.h"
 #include "core/Resources.h"
@@ -78,18 +79,18 @@ Status writeFile(const QString& path, const QByteArray& bytes) {
 WallpaperRequest wallpaperRequest(const ExportRequest& request) {
     WallpaperRequest wallpaper;
     wallpaper.date = request.date;
-    wallpaper.width = 2560;
-    wallpaper.height = 1600;
+    wallpaper.width = request.size.width();
+    wallpaper.height = request.size.height();
     wallpaper.gradient = true;
     wallpaper.palette = request.palette;
     wallpaper.appearance = request.appearance;
     wallpaper.texture = QStringLiteral("grain");
     wallpaper.grainEnabled = true;
-    wallpaper.highlight = Highlight::Filled;
-    wallpaper.customText.clear();
+    wallpaper.highlight = request.highlight;
+    wallpaper.customText = request.customText;
     wallpaper.language = request.language;
-    wallpaper.fourthContent = FourthColumnContent::text;
-    wallpaper.events.clear();
+    wallpaper.fourthContent = request.fourthContent;
+    wallpaper.events = request.events;
     wallpaper.timeZone = request.date.timeZone();
     return wallpaper;
 }
@@ -119,6 +120,10 @@ QString commandLineUsage() {
     return help.left(help.indexOf(QLatin1String("\n\n")) + 1);
 }
 
+QString commandLineVersion() {
+    return QStringLiteral("Pallimar %1\n").arg(QLatin1String(programVersion));
+}
+
 std::optional<int> exportWallpaper(const QStringList& arguments, const ExportContext& context) {
     if (arguments.size() < 2 || arguments[1] != QLatin1String("--export"))
         return std::nullopt;
@@ -128,17 +133,39 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
         return misused;
     }
     const QString language = preferredAppLanguage(context.settings, context.preferredLanguages);
+    const auto say = [&](const QString& line) {
+        context.errors << line << '\n';
+        context.errors.flush();
+    };
+    const Result<ExportOptions> options = parseExportOptions(arguments.mid(4));
+    if (!options) {
+        say(QStringLiteral("pallimar: ") + describe(options.error(), language));
+        return misused;
+    }
     const std::optional<QDateTime> date = parseExportDate(arguments[2], context.timeZone);
     if (!date) {
-        context.errors << tr(QStringLiteral("Nieprawidłowa data"), language) << '\n';
-        context.errors.flush();
+        say(tr(QStringLiteral("Nieprawidłowa data"), language));
         return failed;
     }
-    ExportRequest request{*date, defaultAppearance, QString::fromLatin1(defaultPaletteId), language};
-    if (arguments.size() >= 5)
-        request.appearance = parseAppearance(arguments[4]).value_or(defaultAppearance);
-    if (arguments.size() >= 6 && findPalette(arguments[5]))
-        request.palette = arguments[5];
+    ExportRequest request{.date = *date,
+                          .appearance = options->appearance,
+                          .palette = options->palette,
+                          .language = options->language.value_or(language),
+                          .size = options->size,
+                          .highlight = options->highlight,
+                          .customText = options->text.value_or(QString())};
+    if (!options->calendars.isEmpty()) {
+        request.fourthContent = options->text ? FourthColumnContent::both : FourthColumnContent::calendar;
+        const ExportEvents events =
+            context.loadEvents(options->calendars, CalendarDay(*date, date->timeZone()));
+        if (!events) {
+            say(QStringLiteral("pallimar: ") +
+                tr(QStringLiteral("nie można odczytać kalendarza %1: %2"), language)
+                    .arg(events.error().source, describe(events.error().reason, language)));
+            return misused;
+        }
+        request.events = *events;
+    }
 
     Status written;
     if (const Result<QByteArray> png = context.render(request))
@@ -146,8 +173,7 @@ std::optional<int> exportWallpaper(const QStringList& arguments, const ExportCon
     else
         written = std::unexpected(png.error());
     if (!written) {
-        context.errors << describe(written.error(), language) << '\n';
-        context.errors.flush();
+        say(describe(written.error(), language));
         return failed;
     }
     return exported;
@@ -192,16 +218,50 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
     useOnlyTheWallpaperTypeface();
     const std::unique_ptr<JsonSettingsStore> settings =
         JsonSettingsStore::open(JsonSettingsStore::defaultPath());
-    const ExportContext context{*settings, systemPreferredLanguages(), systemTimeZone(),
-                                // The application only once there is something to draw: a
-                                // usage error needs none.
+    // The application only once there is something to fetch or draw: a usage error needs none.
+    int qtArgc = 1;
+    std::optional<QGuiApplication> app;
+    const auto application = [&] {
+        if (!app)
+            app.emplace(qtArgc, argv);
+    };
+    const ExportContext context{*settings,
+                                systemPreferredLanguages(),
+                                systemTimeZone(),
                                 [&](const ExportRequest& request) {
-                                    int qtArgc = 1;
-                                    const QGuiApplication app(qtArgc, argv);
+                                    application();
                                     return render(wallpaperRequest(request), Resources::forExecutable());
                                 },
-                                errors};
+                                errors,
+                                [&](const QStringList& sources, const CalendarDay& day) {
+                                    application();
+                                    return loadExportEvents(sources, day);
+                                }};
     return exportWallpaper(arguments, context);
+}
+
+std::optional<int> answerCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView word(argv[i]);
+        if (word == "--help" || word == "-h") {
+            QTextStream(stdout) << commandLineHelp();
+            return exported;
+        }
+        if (word == "--version") {
+            QTextStream(stdout) << commandLineVersion();
+            return exported;
+        }
+        // A lone "-" is a name, as for most tools, not an option.
+        if (word.startsWith('-') && word.size() > 1) {
+            QTextStream(stderr) << QStringLiteral("pallimar: ")
+                                << tr(QStringLiteral("nieznana opcja %1, zobacz --help"), storedAppLanguage())
+                                       .arg(QFile::decodeName(argv[i]))
+                                << '\n'
+                                << commandLineUsage();
+            return misused;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace pallimar

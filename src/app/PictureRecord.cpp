@@ -63,7 +63,9 @@ void PictureRecord::load() {
         Entry entry{item.value(QLatin1String("screen")).toString(),
                     wallpaperName(item.value(QLatin1String("shown"))),
                     wallpaperName(item.value(QLatin1String("trying"))),
-                    item.value(QLatin1String("left")).toBool(false)};
+                    item.value(QLatin1String("left")).toBool(false),
+                    wallpaperName(item.value(QLatin1String("shownDark"))),
+                    wallpaperName(item.value(QLatin1String("tryingDark")))};
         if (!entry.screen.isEmpty() && !find(entry.screen) && entries_.size() < maxScreens)
             entries_.append(std::move(entry));
     }
@@ -79,27 +81,36 @@ const PictureRecord::Entry* PictureRecord::find(const QString& screen) const {
 PictureRecord::Entry& PictureRecord::touch(const QString& screen) {
     const Entry* existing = find(screen);
     entries_.append(existing ? entries_.takeAt(existing - entries_.constData())
-                             : Entry{screen, {}, {}, false});
+                             : Entry{screen, {}, {}, false, {}, {}});
     if (entries_.size() > maxScreens)
         entries_.removeFirst();
     changed_ = true;
     return entries_.last();
 }
 
-void PictureRecord::trying(const QString& screen, const QString& file) {
+void PictureRecord::trying(const QString& screen, const QString& file, const QString& dark) {
     const QString name = QFileInfo(file).fileName();
-    if (const Entry* entry = find(screen); entry && (entry->shown == name || entry->trying == name))
+    const QString darkName = dark.isEmpty() ? QString() : QFileInfo(dark).fileName();
+    if (const Entry* entry = find(screen);
+        entry && ((entry->shown == name && entry->shownDark == darkName) ||
+                  (entry->trying == name && entry->tryingDark == darkName)))
         return;
-    touch(screen).trying = name;
+    Entry& entry = touch(screen);
+    entry.trying = name;
+    entry.tryingDark = darkName;
 }
 
-void PictureRecord::shows(const QString& screen, const QString& file) {
+void PictureRecord::shows(const QString& screen, const QString& file, const QString& dark) {
     const QString name = QFileInfo(file).fileName();
-    if (const Entry* entry = find(screen); entry && entry->shown == name && entry->trying.isEmpty())
+    const QString darkName = dark.isEmpty() ? QString() : QFileInfo(dark).fileName();
+    if (const Entry* entry = find(screen);
+        entry && entry->shown == name && entry->shownDark == darkName && entry->trying.isEmpty())
         return;
     Entry& entry = touch(screen);
     entry.shown = name;
+    entry.shownDark = darkName;
     entry.trying.clear();
+    entry.tryingDark.clear();
 }
 
 bool PictureRecord::hasShown(const QString& screen) const {
@@ -110,7 +121,7 @@ bool PictureRecord::hasShown(const QString& screen) const {
 QStringList PictureRecord::files(const QString& screen) const {
     QStringList files;
     if (const Entry* entry = find(screen))
-        for (const QString& name : {entry->shown, entry->trying})
+        for (const QString& name : {entry->shown, entry->trying, entry->shownDark, entry->tryingDark})
             if (!name.isEmpty())
                 files.append(QDir(folder_).filePath(name));
     return files;
@@ -156,6 +167,10 @@ Status PictureRecord::save() {
             item.insert(QStringLiteral("shown"), entry.shown);
         if (!entry.trying.isEmpty())
             item.insert(QStringLiteral("trying"), entry.trying);
+        if (!entry.shownDark.isEmpty())
+            item.insert(QStringLiteral("shownDark"), entry.shownDark);
+        if (!entry.tryingDark.isEmpty())
+            item.insert(QStringLiteral("tryingDark"), entry.tryingDark);
         if (entry.left)
             item.insert(QStringLiteral("left"), true);
         screens.append(item);

@@ -17,10 +17,10 @@ public:
     // Reads the record of the wallpaper folder `folder`; a missing or unreadable one starts empty.
     explicit PictureRecord(QString folder);
 
-    // `file` is about to be handed to the desktop for `screen`.
-    void trying(const QString& screen, const QString& file);
-    // `screen` shows `file`, set by us.
-    void shows(const QString& screen, const QString& file);
+    // `file` is about to be handed to the desktop for `screen`, with `dark` for its dark style if any.
+    void trying(const QString& screen, const QString& file, const QString& dark = {});
+    // `screen` shows `file` (and `dark` in the dark style), set by us.
+    void shows(const QString& screen, const QString& file, const QString& dark = {});
     // Whether `screen` was seen showing one of our files.
     bool hasShown(const QString& screen) const;
     // The files `screen` may show as far as we set them, as absolute paths.
@@ -49,6 +49,8 @@ private:
         QString shown; // file names in the folder
         QString trying;
         bool left = false;
+        QString shownDark; // the dark-style pictures, on desktops that switch by themselves
+        QString tryingDark;
     };
     void load();
     // The entry of `screen`, made the most recent one (created when missing).

@@ -21,6 +21,22 @@ bool flag(const SettingsStore& store, const QString& key) {
 
 } // namespace
 
+QStringList appearanceChoiceValues() {
+    return texts(allAppearances, [](Appearance a) { return rawValue(a); }) << automaticAppearanceValue;
+}
+
+QString rawValue(const AppearanceChoice& choice) {
+    return choice.automatic ? automaticAppearanceValue : rawValue(choice.fixed);
+}
+
+std::optional<AppearanceChoice> parseAppearanceChoice(QStringView raw) {
+    if (raw == automaticAppearanceValue)
+        return AppearanceChoice::followingDesktop();
+    if (const auto appearance = parseAppearance(raw))
+        return AppearanceChoice(*appearance);
+    return std::nullopt;
+}
+
 QString choice(const SettingsStore& store, const QString& key, const QStringList& allowed,
                const QString& fallback) {
     const auto stored = store.text(key);
@@ -40,10 +56,10 @@ AppSettings loadSettings(const SettingsStore& store, const QStringList& preferre
     s.palette =
         choice(store, settingsKey::palette,
                texts(palettes, [](const Palette& p) { return QString::fromLatin1(p.id); }), s.palette);
-    s.appearance = *parseAppearance(choice(store, settingsKey::appearance,
-                                           texts(allAppearances, [](Appearance a) { return rawValue(a); }),
-                                           rawValue(defaultAppearance)));
+    s.appearance = *parseAppearanceChoice(
+        choice(store, settingsKey::appearance, appearanceChoiceValues(), rawValue(defaultAppearance)));
     s.grainEnabled = flag(store, settingsKey::grainEnabled);
+    s.readableText = store.boolean(settingsKey::readableText).value_or(false);
     s.highlight = *parseHighlight(choice(store, settingsKey::highlight,
                                          texts(allHighlights, [](Highlight h) { return rawValue(h); }),
                                          rawValue(defaultHighlight)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopStyle.h"
 #include "calendar/FourthColumnContent.h"
 #include "render/WallpaperOptions.h"
 
@@ -10,6 +11,38 @@ namespace pallimar {
 
 class SettingsStore;
 
+// The appearance as chosen: one of the renderer's four, or automatic — light while the desktop prefers
+// light or says nothing, dark while it prefers dark. Stored as the appearance's own text or "auto".
+struct AppearanceChoice {
+    // A fixed appearance is a choice of its own.
+    constexpr AppearanceChoice(Appearance appearance = defaultAppearance)
+        : fixed(appearance) {}
+    static AppearanceChoice followingDesktop() {
+        AppearanceChoice choice(Appearance::Light);
+        choice.automatic = true;
+        return choice;
+    }
+
+    Appearance fixed; // when not automatic
+    bool automatic = false;
+
+    // The appearance to render while the desktop asks for `scheme`.
+    Appearance resolved(ColorScheme scheme) const {
+        if (!automatic)
+            return fixed;
+        return scheme == ColorScheme::dark ? Appearance::Dark : Appearance::Light;
+    }
+    friend bool operator==(const AppearanceChoice&, const AppearanceChoice&) = default;
+};
+
+inline const QString automaticAppearanceValue = QStringLiteral("auto");
+inline const char* const automaticAppearanceNameKey = "Automatyczna (jasna lub ciemna, jak pulpit)";
+
+// Menu order: the four appearances, then the automatic choice.
+QStringList appearanceChoiceValues();
+QString rawValue(const AppearanceChoice& choice);
+std::optional<AppearanceChoice> parseAppearanceChoice(QStringView raw);
+
 // The user's settings as the program uses them while it runs. Loaded once at start; afterwards every
 // change is made here and written to the store in the same step, so the two never disagree.
 struct AppSettings {
@@ -19,8 +52,9 @@ struct AppSettings {
     FourthColumnContent fourthContent = FourthColumnContent::text;
     bool gradient = true;
     QString palette = QString::fromLatin1(defaultPaletteId);
-    Appearance appearance = defaultAppearance;
+    AppearanceChoice appearance;
     bool grainEnabled = true;
+    bool readableText = false;
     QString texture = QStringLiteral("grain"); // not a user setting; never stored
     Highlight highlight = defaultHighlight;
     bool showTextInMenuBar = true;
@@ -34,6 +68,7 @@ inline const QString gradient = QStringLiteral("gradient");
 inline const QString palette = QStringLiteral("palette");
 inline const QString appearance = QStringLiteral("appearance");
 inline const QString grainEnabled = QStringLiteral("grainEnabled");
+inline const QString readableText = QStringLiteral("readableText");
 inline const QString highlight = QStringLiteral("highlight");
 inline const QString showTextInMenuBar = QStringLiteral("showTextInMenuBar");
 inline const QString loginAsked = QStringLiteral("loginAsked");
@@ -45,7 +80,8 @@ QString choice(const SettingsStore& store, const QString& key, const QStringList
                const QString& fallback);
 
 // Reads and validates every setting. Invalid stored values fall back to their defaults and stay in the
-// store as they are. Booleans: absent or not a boolean reads as true.
+// store as they are. Booleans: absent or not a boolean reads as true, but readable text, which is an
+// addition to the look, reads as off.
 AppSettings loadSettings(const SettingsStore& store, const QStringList& preferredLanguages);
 
 // The one-time switch to the vivid appearance, seasonal palette and strong gradient, guarded by

@@ -4,12 +4,14 @@
 #include "app/Folders.h"
 #include "app/RunningCopy.h"
 #include "app/SingleInstance.h"
+#include "app/linux/DesktopStyleReader.h"
 #include "app/linux/DisplayCheck.h"
 #include "app/linux/LinuxDesktopPictures.h"
 #include "app/linux/LinuxSystemEvents.h"
 #include "app/linux/QtScreenSource.h"
 #include "calendar/SystemClock.h"
 #include "core/BundleIdentifier.h"
+#include "core/Log.h"
 #include "core/QtScheduler.h"
 #include "core/Resources.h"
 #include "core/SettingsStore.h"
@@ -53,10 +55,21 @@ int runTrayProgram(int argc, char** argv, const TrayPlugIn& plugIn) {
 
     SystemClock clock;
     QtScheduler scheduler;
-    QtScreenSource screens(outputPixelQuery(desktopKind(QProcessEnvironment::systemEnvironment()),
-                                            QGuiApplication::platformName()));
+    const DesktopKind kind = desktopKind(QProcessEnvironment::systemEnvironment());
+    QtScreenSource screens(outputPixelQuery(kind, QGuiApplication::platformName()));
     const std::unique_ptr<DesktopPictures> desktop = desktopPicturesForSession(screens, wallpaperFolder());
     LinuxSystemEvents systemEvents(QDBusConnection::systemBus());
+    DesktopStyleReader desktopStyle(
+        QDBusConnection::sessionBus(),
+        kind == DesktopKind::Kde ? DesktopStyleReader::Fallback::kdeglobals
+                                 : DesktopStyleReader::Fallback::gnomeSettings,
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("kdeglobals")));
+    systemEvents.setDesktopStyle(desktopStyle.style());
+    QObject::connect(&desktopStyle, &DesktopStyleReader::changed, &systemEvents, [&] {
+        logLine(desktopStyle.describe());
+        systemEvents.setDesktopStyle(desktopStyle.style());
+    });
     WallpaperRenderer renderer(Resources::forExecutable());
     App app(AppParts{*store, clock, scheduler, screens, *desktop, systemEvents, renderer, wallpaperFolder(),
                      libraryFolder(), [] { return systemPreferredLanguages(); }});

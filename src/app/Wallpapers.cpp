@@ -47,19 +47,27 @@ Wallpapers::Wallpapers(QString folder, Renderer& renderer, DesktopPictures& desk
     , desktop_(desktop)
     , record_(folder_) {}
 
-Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request) {
+Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request,
+                         std::optional<Appearance> darkStyle) {
     if (screens.isEmpty())
         return failure(QStringLiteral("Orvelle"), 4, QStringLiteral("Ekrany nie są jeszcze gotowe."));
     if (auto folder = ensurePrivateFolder(folder_); !folder)
         return folder;
     if (preparedKey_ != key) {
         prepared_.clear();
-        preparedSizes_.clear();
+        preparedDark_.clear();
         preparedKey_ = key;
     }
-    for (const Screen& screen : screens)
-        if (auto prepared = prepare(screen, request); !prepared)
+    WallpaperRequest dark = request;
+    if (darkStyle)
+        dark.appearance = *darkStyle;
+    for (const Screen& screen : screens) {
+        if (auto prepared = prepare(screen, request, prepared_); !prepared)
             return prepared;
+        if (darkStyle)
+            if (auto prepared = prepare(screen, dark, preparedDark_); !prepared)
+                return prepared;
+    }
     const Status set = setPictures(screens);
     if (set) {
         takingBack_ = false;
@@ -77,21 +85,24 @@ Status Wallpapers::apply(const QString& key, const QList<Screen>& screens, Wallp
 Status Wallpapers::setPictures(const QList<Screen>& screens) {
     for (const Screen& screen : screens) {
         const QString id = screenID(screen);
-        const auto file = prepared_.constFind(id);
-        if (file == prepared_.cend())
+        const auto file = prepared_.paths.constFind(id);
+        if (file == prepared_.paths.cend())
             continue;
+        const QString dark = preparedDark_.paths.value(id);
         const ShownPicture shown = desktop_.shownPicture(screen);
-        if (showsFile(shown, *file)) {
-            record_.shows(id, *file);
+        if (showsPrepared(id, shown)) {
+            record_.shows(id, *file, dark);
             continue;
         }
         if (keepsUsersPicture(id, shown))
             continue;
         // Recorded first: a desktop that fails halfway may show it all the same.
-        record_.trying(id, *file);
-        if (Status set = desktop_.setPicture(screen, *file); !set)
+        record_.trying(id, *file, dark);
+        if (Status set = dark.isEmpty() ? desktop_.setPicture(screen, *file)
+                                        : desktop_.setStyledPicture(screen, *file, dark);
+            !set)
             return set;
-        record_.shows(id, *file);
+        record_.shows(id, *file, dark);
     }
     return {};
 }
@@ -128,17 +139,24 @@ bool Wallpapers::isOurs(const QString& file) const {
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath()).startsWith(folder + u'/');
 }
 
-Status Wallpapers::prepare(const Screen& screen, WallpaperRequest& request) {
+bool Wallpapers::showsPrepared(const QString& screen, const ShownPicture& shown) const {
+    const QString dark = preparedDark_.paths.value(screen);
+    return showsFile(shown, prepared_.paths.value(screen)) &&
+           (dark.isEmpty() ? shown.dark.isEmpty() : sameLocation(shown.dark, dark));
+}
+
+Status Wallpapers::prepare(const Screen& screen, const WallpaperRequest& request, Prepared& into) {
     const QString id = screenID(screen);
-    if (const auto file = prepared_.constFind(id);
-        file != prepared_.cend() && holdsPicture(*file, preparedSizes_.value(id)))
+    if (const auto file = into.paths.constFind(id);
+        file != into.paths.cend() && holdsPicture(*file, into.sizes.value(id)))
         return {};
     const auto size = wallpaperPixelSize(screen);
     if (!size)
         return {}; // left out by usableScreens; nothing to draw
-    request.width = size->width();
-    request.height = size->height();
-    const auto png = renderer_.renderPng(request);
+    WallpaperRequest sized = request;
+    sized.width = size->width();
+    sized.height = size->height();
+    const auto png = renderer_.renderPng(sized);
     if (!png)
         return std::unexpected(png.error());
     const QString path = QDir(folder_).filePath(wallpaperFileName(id, *png));
@@ -147,8 +165,8 @@ Status Wallpapers::prepare(const Screen& screen, WallpaperRequest& request) {
     if (!holdsPicture(path, png->size()))
         if (auto written = writePrivateFile(path, *png); !written)
             return written;
-    prepared_.insert(id, path);
-    preparedSizes_.insert(id, png->size());
+    into.paths.insert(id, path);
+    into.sizes.insert(id, png->size());
     return {};
 }
 
@@ -156,27 +174,29 @@ Wallpapers::Showing Wallpapers::showing(const QList<Screen>& screens) const {
     QSet<QString> ids;
     for (const Screen& screen : screens)
         ids.insert(screenID(screen));
-    if (ids != QSet<QString>(prepared_.keyBegin(), prepared_.keyEnd()))
+    if (ids != QSet<QString>(prepared_.paths.keyBegin(), prepared_.paths.keyEnd()))
         return Showing::OtherScreens;
     for (const Screen& screen : screens) {
         const QString id = screenID(screen);
-        if (!record_.leftToUser(id) && !showsFile(desktop_.shownPicture(screen), prepared_.value(id)))
+        if (!record_.leftToUser(id) && !showsPrepared(id, desktop_.shownPicture(screen)))
             return Showing::SomethingElse;
     }
     return Showing::Prepared;
 }
 
 std::optional<QStringList> Wallpapers::mayBeShown(const QList<Screen>& screens) const {
-    QStringList files = prepared_.values();
+    QStringList files = preparedFiles();
     for (const Screen& screen : screens) {
         const ShownPicture shown = desktop_.shownPicture(screen);
         if (shown.kind == ShownPicture::Kind::unknown) {
             if (!record_.complete())
                 return std::nullopt;
             files += record_.files(screenID(screen));
-        } else if (shown.kind == ShownPicture::Kind::file &&
-                   sameLocation(QFileInfo(shown.file).absolutePath(), folder_)) {
-            files.append(shown.file); // a picture outside the folder is never deleted anyway
+        } else if (shown.kind == ShownPicture::Kind::file) {
+            // A picture outside the folder is never deleted anyway.
+            for (const QString& file : {shown.file, shown.dark})
+                if (!file.isEmpty() && sameLocation(QFileInfo(file).absolutePath(), folder_))
+                    files.append(file);
         }
     }
     // Files already gone are nothing to keep; the cleanup refuses a kept file it cannot examine.

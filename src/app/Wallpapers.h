@@ -20,7 +20,10 @@ public:
     // screen. Every screen is rendered before any picture is changed, so a render failure leaves the
     // desktop as it was. Files written before a failure are kept and reused by the next attempt with
     // the same key. Fails with the first error.
-    Status apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request);
+    // With `darkStyle`, on a desktop that switches by itself between a light-style and a dark-style
+    // picture, every screen also gets a render in that appearance for its dark style.
+    Status apply(const QString& key, const QList<Screen>& screens, WallpaperRequest request,
+                 std::optional<Appearance> darkStyle = std::nullopt);
 
     enum class Showing { Prepared, SomethingElse, OtherScreens };
     // Whether `screens` are exactly the prepared ones and each shows its prepared file (or keeps the
@@ -40,10 +43,24 @@ public:
 
     const QString& folder() const { return folder_; }
     // Screen identifier → the absolute path of its file under the current key.
-    const QMap<QString, QString>& preparedByScreen() const { return prepared_; }
+    const QMap<QString, QString>& preparedByScreen() const { return prepared_.paths; }
+    // The same for the files of the desktop's dark style, where they differ.
+    const QMap<QString, QString>& preparedDarkByScreen() const { return preparedDark_.paths; }
+    // Every file prepared under the current key, for both styles.
+    QStringList preparedFiles() const { return prepared_.paths.values() + preparedDark_.paths.values(); }
 
 private:
-    Status prepare(const Screen& screen, WallpaperRequest& request);
+    struct Prepared {
+        QMap<QString, QString> paths;
+        QMap<QString, qint64> sizes; // what each prepared file must still hold to be reused
+        void clear() {
+            paths.clear();
+            sizes.clear();
+        }
+    };
+    Status prepare(const Screen& screen, const WallpaperRequest& request, Prepared& into);
+    // Whether `shown` is the screen's prepared picture, in both styles.
+    bool showsPrepared(const QString& screen, const ShownPicture& shown) const;
     Status setPictures(const QList<Screen>& screens);
     // Whether `screen`, showing `shown`, keeps a picture the user put there after ours.
     bool keepsUsersPicture(const QString& screen, const ShownPicture& shown);
@@ -55,8 +72,8 @@ private:
     DesktopPictures& desktop_;
     PictureRecord record_;
     QString preparedKey_;
-    QMap<QString, QString> prepared_;
-    QMap<QString, qint64> preparedSizes_; // what each prepared file must still hold to be reused
+    Prepared prepared_;
+    Prepared preparedDark_;
     QStringList leftToUser_;
     bool takingBack_ = false;
 };

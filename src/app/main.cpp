@@ -1,17 +1,11 @@
 #include "app/ExportCommand.h"
 #include "app/TrayModule.h"
 
-#include <QTextStream>
-
-#include <cstring>
-
 int main(int argc, char** argv) {
     // Before any application object: the export brings its own, display-less one.
     if (const std::optional<int> status = pallimar::exportWallpaperIfRequested(argc, argv))
         return *status;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        QTextStream(stdout) << pallimar::commandLineHelp();
-        return 0;
-    }
+    if (const std::optional<int> status = pallimar::answerCommandLine(argc, argv))
+        return *status;
     return pallimar::runTrayModule(argc, argv);
 }

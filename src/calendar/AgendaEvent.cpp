@@ -1,6 +1,7 @@
 #include "calendar/AgendaEvent.h"
 
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -34,7 +35,26 @@ QList<uint> collationKey(const QString& text) {
     return text.normalized(QString::NormalizationForm_C).toUcs4();
 }
 
+constexpr qsizetype titleLength = 180;
+
 } // namespace
+
+QString agendaTitle(const QString& text) {
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace())
+            cleaned += u' ';
+        else if (c.category() != QChar::Other_Control)
+            cleaned += c;
+    }
+    cleaned = cleaned.simplified();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cleaned);
+    for (qsizetype count = 0; count < titleLength; ++count)
+        if (graphemes.toNextBoundary() < 0)
+            return cleaned;
+    return cleaned.left(graphemes.position());
+}
 
 QByteArray agendaJson(const QList<AgendaEvent>& events) {
     QString out = QStringLiteral("[");

@@ -19,6 +19,10 @@ struct AgendaEvent {
     friend bool operator==(const AgendaEvent&, const AgendaEvent&) = default;
 };
 
+// A title as shown, from text no one vouches for: control characters removed, white-space runs become one
+// space, trimmed, cut to 180 user-perceived characters.
+QString agendaTitle(const QString& text);
+
 // The list as a JSON array of {"key","title","start","end","allDay","uid"} objects, keys in that order,
 // "uid" only when there is one, and instants as integer milliseconds since the Unix epoch. Equal lists give
 // equal bytes in every run, which is what makes the encoding usable as a fingerprint.

@@ -57,4 +57,16 @@ QList<AgendaEvent> AgendaSources::events() const {
     return mergedAgenda(eventsBySource);
 }
 
+std::optional<AppError> AgendaSources::failure() const {
+    std::optional<AppError> first;
+    for (const AgendaSource* source : sources_) {
+        std::optional<AppError> failed = source->failure();
+        if (!failed && !source->events().isEmpty())
+            return std::nullopt;
+        if (failed && !first)
+            first = std::move(failed);
+    }
+    return first;
+}
+
 } // namespace pallimar

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "calendar/AgendaEvent.h"
+#include "core/AppError.h"
 
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace pallimar {
 
@@ -24,6 +26,9 @@ public:
     virtual void tick(bool enabled, bool force) = 0;
     // Today's events as last received, for the day and zone of `calendarNow`.
     virtual QList<AgendaEvent> events() const = 0;
+    // Why the source cannot give today's events now, while it cannot; nothing while it works or has
+    // nothing set up.
+    virtual std::optional<AppError> failure() const { return std::nullopt; }
 };
 
 // The events of several sources as one list: an event whose iCalendar UID and start an earlier source
@@ -41,6 +46,9 @@ public:
     void restore() override;
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
+    // The first failure, only while no source works: one that fails while another gives events is
+    // for its own window to tell, not the menu.
+    std::optional<AppError> failure() const override;
 
 private:
     QList<AgendaSource*> sources_;

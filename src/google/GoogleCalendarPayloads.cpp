@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <array>
 #include <charconv>
@@ -12,8 +11,6 @@
 namespace pallimar {
 
 namespace {
-
-constexpr qsizetype titleLength = 180;
 
 // Reads optional fields of one JSON object; a present, non-null value of the wrong type spoils the
 // whole record.
@@ -215,23 +212,7 @@ QString googleInstantText(const QDateTime& instant) {
 }
 
 QString googleEventTitle(const QString& summary) {
-    QStringList words;
-    qsizetype wordStart = -1;
-    for (qsizetype i = 0; i <= summary.size(); ++i) {
-        const bool space = i == summary.size() || summary.at(i).isSpace();
-        if (space && wordStart >= 0) {
-            words.append(summary.mid(wordStart, i - wordStart));
-            wordStart = -1;
-        } else if (!space && wordStart < 0) {
-            wordStart = i;
-        }
-    }
-    const QString joined = words.join(u' ');
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, joined);
-    for (qsizetype count = 0; count < titleLength; ++count)
-        if (graphemes.toNextBoundary() < 0)
-            return joined;
-    return joined.left(graphemes.position());
+    return agendaTitle(summary);
 }
 
 std::optional<AgendaEvent> GoogleEventPayload::event(const QString& calendarID,

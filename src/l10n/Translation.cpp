@@ -27,6 +27,12 @@ struct Override {
     const char* text;
 };
 
+constexpr char customTextHelp[] =
+    "Do 25 znaków w czwartej kolumnie tapety. Wyświetlanie tekstu w pasku menu możesz włączyć lub wyłączyć "
+    "osobno. Puste pole usuwa tekst z obu miejsc.";
+constexpr char loginQuestionText[] =
+    "Aplikacja będzie codziennie aktualizować tapetę po zalogowaniu. Zmienisz to w menu aplikacji.";
+
 // Wording for Linux desktops where the shared table speaks of another system's keychain, its
 // Applications folder, or "this Mac", and the texts of what only Linux desktops need (the window for a
 // desktop without a tray). Looked up before the shared table, whose keys stay as they are.
@@ -76,10 +82,41 @@ constexpr Override linuxWording[] = {
      "Aucune zone de notification n’a été trouvée : les réglages sont donc dans cette fenêtre. Sous GNOME, "
      "ajoutez une extension qui affiche les icônes de la zone de notification."},
 
-    {"pl", "Nie otwieraj przy starcie", "Nie otwieraj przy starcie"},
-    {"en", "Nie otwieraj przy starcie", "Don’t open at start"},
-    {"de", "Nie otwieraj przy starcie", "Beim Start nicht öffnen"},
-    {"fr", "Nie otwieraj przy starcie", "Ne pas ouvrir au démarrage"},
+    // The panel, not a menu bar; the login question true with a tray and without one; the button that
+    // edits the text told apart from the fourth column's choice of the same name.
+    {"pl", "Pokazuj tekst w pasku menu", "Pokazuj tekst w panelu"},
+    {"en", "Pokazuj tekst w pasku menu", "Show text in the panel"},
+    {"de", "Pokazuj tekst w pasku menu", "Text in der Leiste anzeigen"},
+    {"fr", "Pokazuj tekst w pasku menu", "Afficher le texte dans le panneau"},
+
+    {"pl", customTextHelp,
+     "Do 25 znaków w czwartej kolumnie tapety. Wyświetlanie tekstu w panelu możesz włączyć lub wyłączyć "
+     "osobno. Puste pole usuwa tekst z obu miejsc."},
+    {"en", customTextHelp,
+     "Up to 25 characters in the fourth column of the wallpaper. You can show or hide the text in the panel "
+     "separately. An empty field removes the text from both places."},
+    {"de", customTextHelp,
+     "Bis zu 25 Zeichen in der vierten Spalte des Hintergrunds. Du kannst den Text in der Leiste separat "
+     "ein- "
+     "oder ausblenden. Ein leeres Feld entfernt den Text an beiden Stellen."},
+    {"fr", customTextHelp,
+     "Jusqu’à 25 caractères dans la quatrième colonne du fond d’écran. Vous pouvez afficher ou masquer "
+     "séparément le texte dans le panneau. Un champ vide supprime le texte aux deux endroits."},
+
+    {"pl", loginQuestionText,
+     "Aplikacja będzie codziennie aktualizować tapetę po zalogowaniu. Zmienisz to później opcją "
+     "„Uruchamiaj przy logowaniu”."},
+    {"en", loginQuestionText,
+     "The app will keep your wallpaper up to date every day after you log in. You can change this later with "
+     "“Open at login”."},
+    {"de", loginQuestionText,
+     "Die App aktualisiert deinen Hintergrund nach der Anmeldung jeden Tag. Du kannst das später mit „Bei "
+     "der Anmeldung öffnen“ ändern."},
+    {"fr", loginQuestionText,
+     "L’application mettra à jour votre fond d’écran chaque jour après la connexion. Vous pourrez le "
+     "modifier plus tard avec « Ouvrir à la connexion »."},
+
+    {"pl", "Własny tekst…", "Edytuj własny tekst…"},
 
     {"fr", "Konto odłączono lokalnie. Uprawnienia możesz usunąć również na koncie Google.",
      "Le compte a été déconnecté sur cet ordinateur. Vous pouvez aussi retirer les autorisations dans votre "

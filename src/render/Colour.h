@@ -55,6 +55,9 @@ VividStops vividStops(int month, QStringView paletteId, QStringView hex);
 void softGlow(QPainter& painter, const QColor& colour, QPointF center, double radius, double alpha,
               double power);
 
+// WCAG 2 relative luminance of an sRGB colour, 0 ... 1.
+double relativeLuminance(QRgb rgb);
+
 // True when light ink has the higher contrast over the date area of an already drawn background of
 // width x height pixels (the design canvas fitted and centred on it).
 bool prefersLightInk(const QImage& background, double width, double height);

@@ -5,6 +5,7 @@
 #include "render/GrainTexture.h"
 #include "render/PngEncoder.h"
 #include "render/ScenePainter.h"
+#include "render/TextContrast.h"
 #include "render/WallpaperLayout.h"
 
 #include <QPainter>
@@ -56,9 +57,6 @@ Result<Backdrop> paintBackdrop(const WallpaperRequest& request, const Resources&
     return backdrop;
 }
 
-// About a second of drawing and 160 MB of pixels; an 8K monitor (33 million) fits.
-constexpr qint64 maxWallpaperPixels = 40'000'000;
-
 } // namespace
 
 Result<QImage> renderImage(const WallpaperRequest& request, const Resources& resources) {
@@ -71,8 +69,9 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
                      {QString::number(request.width), QString::number(request.height),
                       QString::number(maxWallpaperPixels / 1'000'000)}});
     const QDate day = request.date.toTimeZone(request.timeZone).date();
-    // The backdrop is painted on a second thread while this one lays out the text: the first layout
-    // of a process loads the font database and the fonts, about as long as the backdrop takes.
+    // The backdrop is painted on a second thread while this one lays out the text (and plans the
+    // contrast help): the first layout of a process loads the font database and the fonts, about as
+    // long as the backdrop takes.
     // Fonts stay on this thread, whose font caches then serve the text painting below.
     Result<Backdrop> backdrop = std::unexpected(rendererError());
     const auto paint = [&] {
@@ -91,6 +90,9 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
     const Scene scene =
         layoutWallpaper(LayoutInput{day, request.highlight, request.language, request.fourthContent,
                                     request.customText, request.events, request.timeZone});
+    std::optional<ContrastPlan> contrastHelp;
+    if (request.contrastHelp)
+        contrastHelp.emplace(scene);
     if (backdropThread.joinable())
         backdropThread.join();
     if (!backdrop)
@@ -100,6 +102,8 @@ Result<QImage> renderImage(const WallpaperRequest& request, const Resources& res
     if (!painter.isActive())
         return std::unexpected(rendererError());
     painter.setTransform(canvasMapping(request.width, request.height));
+    if (contrastHelp)
+        contrastHelp->paint(painter, backdrop->image, backdrop->ink);
     paintScene(painter, scene, backdrop->ink);
     painter.end();
     return std::move(backdrop->image);

@@ -30,9 +30,17 @@ struct WallpaperRequest {
     QString language = QStringLiteral("en");
     FourthColumnContent fourthContent = FourthColumnContent::text;
     QList<AgendaEvent> events; // in display order
+    // Each text gets the least halo that lifts it to a readable contrast; off, the picture has none.
+    bool contrastHelp = false;
     // The calendar's zone: it picks the day of `date` and shows the events' start times.
     QTimeZone timeZone = systemTimeZone();
 };
+
+// The bounds of a wallpaper's pixel size: the design canvas at 1× is the smallest a screen gets, and
+// about a second of drawing and 160 MB of pixels the most (an 8K monitor, 33 million, fits).
+inline constexpr int minimumWallpaperWidth = 1600;
+inline constexpr int minimumWallpaperHeight = 1000;
+inline constexpr qint64 maxWallpaperPixels = 40'000'000;
 
 // The wallpaper as a bitmap (Format_ARGB32_Premultiplied), or the error: "Renderer" 1 when the bitmap
 // cannot be created or is larger than 40 million pixels, "Orvelle" 3 when grain is on and the texture is

@@ -3,6 +3,7 @@
 #include "google/GoogleCalendarController.h"
 #include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
+#include "ui/SecondaryText.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -101,7 +102,7 @@ GoogleCalendarWindow::GoogleCalendarWindow(GoogleCalendarController& calendar,
     statusLabel_ = label(this, frame(24, 383, 492, 50), 12, true);
     QLabel* description = label(this, frame(24, 325, 492, 54), 11, true);
     description->setObjectName(QStringLiteral("description"));
-    description->setForegroundRole(QPalette::PlaceholderText);
+    useSecondaryText(description);
     connectButton_ = button(this, frame(20, 284, 235, 32));
     cancelButton_ = button(this, frame(263, 284, 252, 32));
     // In the cancel button's place: a sign-in is never running while Google is unconfigured.

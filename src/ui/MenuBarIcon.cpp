@@ -3,11 +3,13 @@
 #include "core/BundleIdentifier.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 namespace pallimar {
@@ -77,9 +79,11 @@ QString trayIconName() {
     return bundleIdentifier() + QStringLiteral("-symbolic");
 }
 
-QString builtTrayIconPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor/symbolic/apps/") +
-           trayIconName() + QStringLiteral(".svg");
+QString builtIconFolder() {
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons"));
+    return folder.exists(QStringLiteral("hicolor/symbolic/apps/") + trayIconName() + QStringLiteral(".svg"))
+               ? folder.canonicalPath()
+               : QString();
 }
 
 QIcon haloIcon(const QByteArray& svg) {
@@ -98,10 +102,10 @@ QIcon haloIcon(const QByteArray& svg) {
         QImage composed(size, size, QImage::Format_ARGB32_Premultiplied);
         composed.fill(Qt::transparent);
         QPainter painter(&composed);
-        painter.setOpacity(0.55);
-        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        // A solid dark ring: on a light panel the glyph reads by it, on a dark one by its light core.
+        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1), QPoint(-1, -1),
+                                    QPoint(1, -1), QPoint(-1, 1), QPoint(1, 1)})
             painter.drawImage(offset, halo);
-        painter.setOpacity(1);
         painter.drawImage(0, 0, draw("#f4f4f4", size));
         painter.end();
         icon.addPixmap(QPixmap::fromImage(composed));
@@ -110,14 +114,9 @@ QIcon haloIcon(const QByteArray& svg) {
 }
 
 QIcon trayIcon() {
-    const QString name = trayIconName();
-    if (QIcon::hasThemeIcon(name))
-        return QIcon::fromTheme(name);
-    // Run from a build tree, the panel cannot find the icon by name, so it gets pictures, which it does
-    // not recolour: a light glyph in a dark halo reads on light and dark panels alike.
-    QFile built(builtTrayIconPath());
-    if (built.open(QIODevice::ReadOnly))
-        return haloIcon(built.readAll());
+    QFile svg(QStringLiteral(":/pallimar/icons/tray-symbolic.svg"));
+    if (svg.open(QIODevice::ReadOnly))
+        return haloIcon(svg.readAll());
     return menuBarIcon(QGuiApplication::palette().color(QPalette::WindowText));
 }
 
@@ -125,8 +124,24 @@ QIcon appIcon() {
     const QString name = bundleIdentifier();
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
-    return QIcon(QPixmap::fromImage(
-        menuBarIconImage(64 / side, QGuiApplication::palette().color(QPalette::WindowText))));
+    // Drawn at each size a window manager or a panel asks for, without an icon-engine plugin.
+    QSvgRenderer svg(QStringLiteral(":/pallimar/icons/app.svg"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QString desktopFileName() {
+    const QString entry = bundleIdentifier() + QStringLiteral(".desktop");
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry).isEmpty() ? programName()
+                                                                                         : bundleIdentifier();
 }
 
 } // namespace pallimar

@@ -23,17 +23,23 @@ QIcon menuBarIcon(const QColor& color);
 // their light or dark theme: <bundle identifier>-symbolic.
 QString trayIconName();
 
-// The icon the tray shows: the themed icon by name when the icon theme has it (an installed
-// program), else the symbolic SVG beside the program (a build tree) as a light glyph in a dark halo,
-// drawn at each of `trayIconSizes` so that it is sharp there.
+// The pictures an XEmbed tray shows, and a StatusNotifier panel when it finds no icon by name: the
+// symbolic SVG of the program's resources as a light glyph in a dark halo, drawn at each of
+// `trayIconSizes` so that it is sharp there.
 QIcon trayIcon();
 inline constexpr int trayIconSizes[] = {16, 22, 24, 32, 48};
-// Where a build tree keeps the symbolic SVG: as installed, beside the program's bin/ folder.
-QString builtTrayIconPath();
+// The folder of icon themes beside the program's bin/ folder, as installed and in a build tree, where
+// a panel finds the tray icon by name; empty when it has none.
+QString builtIconFolder();
 // The symbolic SVG `svg` as such a halo icon.
 QIcon haloIcon(const QByteArray& svg);
 
-// The application's own icon (the themed one when installed), for windows and alerts.
+// The application's own icon, for every window and alert: the themed one when installed, else the
+// one in the program's resources.
 QIcon appIcon();
+
+// The desktop entry the program's windows name as theirs (the app id on Wayland): the installed
+// entry's, else the program's own name, which desktops then show as it is.
+QString desktopFileName();
 
 } // namespace pallimar

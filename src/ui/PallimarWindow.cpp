@@ -2,16 +2,16 @@
 
 #include "core/SettingsStore.h"
 #include "l10n/Translation.h"
+#include "ui/SecondaryText.h"
+#include "ui/WindowFront.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -38,15 +38,35 @@ QLabel* plainLabel(QWidget* parent) {
 // The menu's entries grouped as a settings window groups them: the look of the wallpaper, its fourth
 // column, and the program itself.
 const QList<QList<Id>> groups = {
-    {Id::palette, Id::appearance, Id::highlight, Id::gradient, Id::grain},
-    {Id::fourthColumn, Id::customText, Id::googleCalendar, Id::menuBarText},
+    {Id::palette, Id::appearance, Id::highlight, Id::gradient, Id::grain, Id::readableText},
+    {Id::fourthColumn, Id::customText, Id::googleCalendar, Id::calendars, Id::menuBarText},
     {Id::login, Id::language},
 };
 
 const QString noTrayKey =
+    QStringLiteral("Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie.");
+// GNOME alone shows no tray without an extension.
+const QString noTrayOnGnomeKey =
     QStringLiteral("Nie znaleziono zasobnika systemowego, więc ustawienia są w tym oknie. "
                    "W GNOME dodaj rozszerzenie, które pokazuje ikony w zasobniku.");
-const QString skipAtStartKey = QStringLiteral("Nie otwieraj przy starcie");
+const QString skipAtStartKey = QStringLiteral("Nie otwieraj tego okna przy starcie");
+
+bool onGnome() {
+    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':'))
+        if (desktop.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Wide enough for the longest choices, never the whole screen.
+int dialogWidth(QWidget& window) {
+    // Texts just changed: the column's layout tells the window's layout its new size only once
+    // events run, so both are brought up to date now.
+    for (QLayout* layout : window.findChildren<QLayout*>())
+        layout->activate();
+    window.layout()->activate();
+    return std::max(window.sizeHint().width(), window.fontMetrics().averageCharWidth() * 64);
+}
 
 QFrame* line(QWidget* parent) {
     auto* made = new QFrame(parent);
@@ -76,7 +96,17 @@ PallimarWindow::PallimarWindow(Tray& tray, SettingsStore& store, QWidget* parent
     for (const TrayEntry& entry : tray_.entries())
         kinds.insert(entry.id, entry.kind);
 
-    auto* layout = new QVBoxLayout(this);
+    // One column of controls, centred: a tiling compositor that enlarges the window adds room around
+    // it, not between the controls.
+    auto* page = new QWidget(this);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    page->setMaximumWidth(fontMetrics().averageCharWidth() * 96);
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch();
+    outer->addWidget(page, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     notice_->setVisible(false);
     layout->addWidget(notice_);
 
@@ -102,6 +132,13 @@ PallimarWindow::PallimarWindow(Tray& tray, SettingsStore& store, QWidget* parent
                 form->addRow(QString(), leading(made));
             } else {
                 form->addRow(QString(), made);
+            }
+            // Why the text cannot go into this panel.
+            if (id == Id::menuBarText) {
+                QLabel* reason = plainLabel(this);
+                useSecondaryText(reason);
+                details_.insert(id, reason);
+                form->addRow(QString(), reason);
             }
         }
         form->addRow(line(this));
@@ -153,7 +190,7 @@ QWidget* PallimarWindow::makeControl(Id id, Kind kind) {
 void PallimarWindow::addErrorEntry(QBoxLayout* layout, Id id) {
     layout->addLayout(leading(makeControl(id, Kind::command)));
     QLabel* reason = plainLabel(this);
-    reason->setForegroundRole(QPalette::PlaceholderText);
+    useSecondaryText(reason);
     details_.insert(id, reason);
     layout->addWidget(reason);
 }
@@ -165,8 +202,10 @@ void PallimarWindow::refresh() {
             setWindowTitle(entry.title);
         else
             refreshControl(entry);
-        if (QLabel* reason = detail(entry.id))
+        if (QLabel* reason = detail(entry.id)) {
             reason->setText(entry.detail);
+            reason->setVisible(!entry.detail.isEmpty());
+        }
         shown.insert(entry.id);
     }
     for (const Id id : occasional) {
@@ -176,9 +215,26 @@ void PallimarWindow::refresh() {
     }
 
     const QString language = tray_.language();
-    notice_->setText(pallimar::tr(noTrayKey, language));
+    notice_->setText(pallimar::tr(onGnome() ? noTrayOnGnomeKey : noTrayKey, language));
     skipAtStart_->setText(pallimar::tr(skipAtStartKey, language));
     skipAtStart_->setChecked(store_.boolean(Tray::skipWindowKey).value_or(false));
+    if (placed_)
+        growAroundCentre();
+}
+
+void PallimarWindow::growAroundCentre() {
+    // A longer language needs more room: the window grows to both sides and keeps its place (the
+    // layout alone would keep the left edge). It never shrinks here, so that it does not fight a
+    // window manager that made it larger.
+    const QRect before = geometry();
+    const int width = std::max(dialogWidth(*this), before.width());
+    const int height =
+        std::max(layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height(),
+                 before.height());
+    QRect grown(QPoint(), QSize(width, height));
+    grown.moveCenter(before.center());
+    if (grown != geometry())
+        setGeometry(grown);
 }
 
 void PallimarWindow::refreshControl(const TrayEntry& entry) {
@@ -187,6 +243,7 @@ void PallimarWindow::refreshControl(const TrayEntry& entry) {
         return;
     // Screen readers read a control by its accessible name: the menu item's title.
     widget->setAccessibleName(entry.title);
+    widget->setEnabled(entry.enabled);
     switch (entry.kind) {
     case Kind::choice: {
         auto* combo = static_cast<QComboBox*>(widget);
@@ -219,24 +276,20 @@ void PallimarWindow::refreshControl(const TrayEntry& entry) {
     }
 }
 
-void PallimarWindow::setNoTrayNoticeVisible(bool visible) {
-    notice_->setVisible(visible);
+void PallimarWindow::setWithoutTray(bool withoutTray) {
+    notice_->setVisible(withoutTray);
+    // With a tray the window opens only when asked for: the choice would concern nothing.
+    skipAtStart_->setVisible(withoutTray);
 }
 
 void PallimarWindow::present() {
     refresh();
     if (!placed_) {
-        // Dialog-sized: room for the longest choices, never the whole screen.
-        const int width = std::max(sizeHint().width(), fontMetrics().averageCharWidth() * 64);
+        const int width = dialogWidth(*this);
         resize(width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height());
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-        placed_ = true;
     }
-    show();
-    // A tray program has no window in front to hand over from: ask for the window to come forward.
-    raise();
-    activateWindow();
+    showInFront(*this, !placed_);
+    placed_ = true;
 }
 
 } // namespace pallimar

@@ -26,8 +26,9 @@ public:
     void refresh();
     // Shows the window, centred the first time, and brings it to the front.
     void present();
-    // The line that says there is no tray and what to do about it.
-    void setNoTrayNoticeVisible(bool visible);
+    // Without a tray: the line that says so and what to do about it, and the choice not to open the
+    // window at the start.
+    void setWithoutTray(bool withoutTray);
 
     QLabel* noTrayNotice() const { return notice_; }
     QCheckBox* skipAtStartBox() const { return skipAtStart_; }
@@ -41,6 +42,7 @@ private:
     // An error entry: its button, and the reason below it.
     void addErrorEntry(QBoxLayout* layout, TrayEntry::Id id);
     void refreshControl(const TrayEntry& entry);
+    void growAroundCentre();
 
     Tray& tray_;
     SettingsStore& store_;

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "core/BundleIdentifier.h"
+#include "l10n/ErrorText.h"
 #include "l10n/Translation.h"
 #include "render/WallpaperOptions.h"
 #include "system/InstallLocation.h"
@@ -9,13 +10,15 @@
 #include "ui/CustomTextEditor.h"
 #include "ui/MenuBarIcon.h"
 #include "ui/PallimarWindow.h"
+#include "ui/StatusNotifierItem.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
-#include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSystemTrayIcon>
+
+#include <utility>
 
 namespace pallimar {
 
@@ -57,7 +60,7 @@ Tray::~Tray() = default;
 std::unique_ptr<Tray> Tray::forThisProgram(App& app, SettingsStore& store) {
     // Trays list their items under the application's name.
     QCoreApplication::setApplicationName(programName());
-    QGuiApplication::setDesktopFileName(bundleIdentifier());
+    QGuiApplication::setDesktopFileName(desktopFileName());
     QGuiApplication::setWindowIcon(appIcon());
     auto tray = std::make_unique<Tray>(app, store, LoginItem::forThisProgram());
     tray->install();
@@ -71,8 +74,14 @@ void Tray::install() {
     app_.hooks.refreshStatusTitle = [this] { refreshStatusTitle(); };
     app_.hooks.refreshLoginItem = [this] { loginItem_.refresh(); };
     app_.hooks.askLaunchAtLoginOnce = [this] {
+        // The question comes first. A window due meanwhile (none came to the tray, or a second launch)
+        // waits for the answer: it would cover the modal question and ignore every click.
+        asking_ = true;
         askLaunchAtLoginOnce(
             store_, loginItem_, [this] { return dialogs.askLaunchAtLogin(language()); }, [this] { menu(); });
+        asking_ = false;
+        if (std::exchange(windowAfterQuestion_, false))
+            showWindow(!status_);
     };
     app_.hooks.showWindow = [this] { showWindow(!status_); };
 }
@@ -99,19 +108,20 @@ void Tray::createStatusItem() {
     });
 }
 
-void Tray::trayAppeared() {
-    status_ = std::make_unique<QSystemTrayIcon>();
-    // Users of a tray utility expect its menu on a left click as well as on a right click.
-    connect(status_.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger && menu_)
-                    menu_->popup(QCursor::pos());
-            });
+std::unique_ptr<StatusItem> makeStatusItem(TrayHost::Kind kind) {
+    if (kind == TrayHost::Kind::statusNotifier)
+        return std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
+    return makeXembedItem();
+}
+
+void Tray::trayAppeared(TrayHost::Kind kind) {
+    status_ = statusItem(kind);
+    labelShown_ = status_->showsLabel();
     menu();
     status_->show();
     // The window may be in use: it stays, but no longer says that there is no tray.
     if (window_)
-        window_->setNoTrayNoticeVisible(false);
+        window_->setWithoutTray(false);
 }
 
 void Tray::refreshStatusTitle() {
@@ -120,27 +130,27 @@ void Tray::refreshStatusTitle() {
     const AppSettings& settings = app_.settings();
     const bool textMode = settings.showTextInMenuBar && !settings.customText.isEmpty();
     const QString desired = textMode ? QStringLiteral("text|") + settings.customText : QStringLiteral("icon");
-    if (desired == statusKey_ && !status_->icon().isNull())
+    if (desired == statusKey_)
         return;
     statusKey_ = desired;
-    // Trays show no text next to an item (a wider image is shrunk to icon size), so the icon always
-    // stays and the text becomes what the item says when the pointer rests on it.
-    if (status_->icon().isNull())
-        status_->setIcon(trayIcon());
+    // The icon always stays. The text goes beside it where the panel shows labels, and into what the
+    // item says when the pointer rests on it.
+    status_->setLabel(textMode ? settings.customText : QString());
     status_->setToolTip(textMode ? settings.customText : pallimar::tr(QStringLiteral("Orvelle"), language()));
 }
 
 void Tray::menu() {
     refreshStatusTitle();
     refreshGoogleCalendar();
+    refreshCalendars();
     if (window_)
         window_->refresh();
     // One menu object for the whole run, refilled each time: panels read the menu over D-Bus and keep
     // showing a replaced menu object's items, while they do follow changes to the items of one.
     if (!menu_)
         menu_ = std::make_unique<QMenu>();
-    if (status_ && status_->contextMenu() != menu_.get())
-        status_->setContextMenu(menu_.get());
+    if (status_ && status_->menu() != menu_.get())
+        status_->setMenu(menu_.get());
     // An item of the old contents may be running this very rebuild: delete them once it is over.
     for (QAction* item : menu_->actions()) {
         menu_->removeAction(item);
@@ -149,6 +159,8 @@ void Tray::menu() {
         item->deleteLater();
     }
     fillMenu(*menu_);
+    if (status_)
+        status_->menuChanged();
 }
 
 QList<TrayEntry> Tray::entries() const {
@@ -161,6 +173,11 @@ QList<TrayEntry> Tray::entries() const {
     if (const std::optional<QString> error = app_.errorText()) {
         list.append(makeEntry(Id::error, Kind::command, title("Błąd — ponowienie za maks. 5 minut")));
         list.last().detail = *error;
+    }
+    if (const std::optional<AppError> error = app_.agenda().failure()) {
+        list.append(
+            makeEntry(Id::calendarError, Kind::command, title("Błąd — nie udało się pobrać wydarzeń")));
+        list.last().detail = describe(*error, lang);
     }
     if (const std::optional<QString> error = app_.settingsErrorText()) {
         list.append(
@@ -178,6 +195,10 @@ QList<TrayEntry> Tray::entries() const {
     list.append(makeEntry(Id::customText, Kind::command, title("Własny tekst…")));
     list.append(makeEntry(Id::menuBarText, Kind::toggle, title("Pokazuj tekst w pasku menu"),
                           settings.showTextInMenuBar));
+    if (!labelShown_) {
+        list.last().enabled = false;
+        list.last().detail = title("Panel nie pokazuje tu tekstu obok ikon.");
+    }
     list.append(makeEntry(Id::login, Kind::toggle, title("Uruchamiaj przy logowaniu"),
                           loginItem_.launchAtLoginEnabled()));
     list.append(makeEntry(Id::gradient, Kind::toggle, title("Mocny gradient"), settings.gradient));
@@ -189,6 +210,7 @@ QList<TrayEntry> Tray::entries() const {
     list.append(contents);
 
     list.append(makeEntry(Id::googleCalendar, Kind::command, title("Kalendarz Google…")));
+    list.append(makeEntry(Id::calendars, Kind::command, title("Kalendarze…")));
 
     TrayEntry paletteChoice = makeEntry(Id::palette, Kind::choice, title("Paleta kolorów"));
     for (const Palette& palette : palettes)
@@ -199,10 +221,12 @@ QList<TrayEntry> Tray::entries() const {
     TrayEntry appearances = makeEntry(Id::appearance, Kind::choice, title("Jasność"));
     for (const Appearance appearance : allAppearances)
         appearances.choices.append({rawValue(appearance), title(nameKey(appearance))});
+    appearances.choices.append({automaticAppearanceValue, title(automaticAppearanceNameKey)});
     appearances.current = rawValue(settings.appearance);
     list.append(appearances);
 
     list.append(makeEntry(Id::grain, Kind::toggle, title("Ziarno"), settings.grainEnabled));
+    list.append(makeEntry(Id::readableText, Kind::toggle, title("Czytelny tekst"), settings.readableText));
 
     TrayEntry highlights = makeEntry(Id::highlight, Kind::choice, title("Zaznaczenie dnia"));
     for (const Highlight highlight : allHighlights)
@@ -237,7 +261,11 @@ void Tray::fillMenu(QMenu& root) {
             QAction* added = root.addAction(entry.title);
             added->setCheckable(entry.kind == Kind::toggle);
             added->setChecked(entry.checked);
+            added->setEnabled(entry.enabled);
             connect(added, &QAction::triggered, this, [this, id = entry.id] { trigger(id); });
+            // Why it cannot be chosen, right below it.
+            if (!entry.enabled && !entry.detail.isEmpty())
+                root.addAction(entry.detail)->setEnabled(false);
             break;
         }
         case Kind::choice: {
@@ -263,6 +291,8 @@ void Tray::trigger(TrayEntry::Id id) {
     switch (id) {
     case Id::error:
         return details();
+    case Id::calendarError:
+        return openCalendars();
     case Id::settingsError:
         return settingsDetails();
     case Id::showOurWallpaper:
@@ -277,8 +307,12 @@ void Tray::trigger(TrayEntry::Id id) {
         return app_.toggleGradient();
     case Id::googleCalendar:
         return openGoogleCalendar();
+    case Id::calendars:
+        return openCalendars();
     case Id::grain:
         return app_.toggleGrain();
+    case Id::readableText:
+        return app_.toggleReadableText();
     case Id::quit:
         return quit();
     default:
@@ -293,7 +327,7 @@ void Tray::choose(TrayEntry::Id id, const QString& value) {
     case Id::palette:
         return app_.choosePalette(value);
     case Id::appearance:
-        if (const auto appearance = parseAppearance(value))
+        if (const auto appearance = parseAppearanceChoice(value))
             app_.chooseAppearance(*appearance);
         return;
     case Id::highlight:
@@ -345,10 +379,18 @@ void Tray::openGoogleCalendar() {
     showGoogleCalendar();
 }
 
+void Tray::openCalendars() {
+    showCalendars();
+}
+
 void Tray::showWindow(bool noTray) {
+    if (asking_) {
+        windowAfterQuestion_ = true;
+        return;
+    }
     if (!window_)
         window_ = std::make_unique<PallimarWindow>(*this, store_);
-    window_->setNoTrayNoticeVisible(noTray);
+    window_->setWithoutTray(noTray);
     window_->present();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/LoginItem.h"
+#include "ui/StatusItem.h"
 #include "ui/TrayHost.h"
 
 #include <QList>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace pallimar {
 
@@ -26,6 +26,7 @@ struct TrayEntry {
         heading,
         error,
         settingsError,    // the settings cannot be written
+        calendarError,    // no source of events works
         desktopNote,      // how the desktop shows the pictures, where that needs saying
         usersWallpaper,   // a screen keeps a picture the user put there
         showOurWallpaper, // puts ours back on such screens
@@ -35,9 +36,11 @@ struct TrayEntry {
         gradient,
         fourthColumn,
         googleCalendar,
+        calendars, // the desktop's calendars and further ones
         palette,
         appearance,
         grain,
+        readableText,
         highlight,
         language,
         quit
@@ -51,11 +54,15 @@ struct TrayEntry {
     Id id = Id::heading;
     Kind kind = Kind::heading;
     QString title;
-    bool checked = false;  // a toggle's state
+    bool checked = false; // a toggle's state
+    bool enabled = true;
     QList<Choice> choices; // a choice's options, in order
     QString current;       // the value of the chosen option
-    QString detail;        // an error entry: what failed and why
+    QString detail;        // an error entry: what failed and why; a disabled one: why it is
 };
+
+// A StatusNotifierItem of our own on the session bus, or Qt's XEmbed icon.
+std::unique_ptr<StatusItem> makeStatusItem(TrayHost::Kind kind);
 
 // The program's surfaces: one tray item whose menu changes every setting, as soon as the desktop
 // offers a tray, and the Pallimar window, which offers the same for desktops without one. The menu is
@@ -90,7 +97,7 @@ public:
     void trigger(TrayEntry::Id id);
     void choose(TrayEntry::Id id, const QString& value);
 
-    QSystemTrayIcon* status() const { return status_.get(); }
+    StatusItem* status() const { return status_.get(); }
     QMenu* currentMenu() const { return menu_.get(); }
     // "icon", or "text|" followed by the text: the title mode last applied.
     const QString& statusKey() const { return statusKey_; }
@@ -107,6 +114,7 @@ public:
     void editCustomText();
     void toggleLogin();
     void openGoogleCalendar();
+    void openCalendars();
     void quit();
 
     // What the actions show or end; tests replace the dialogs and the end of the program.
@@ -123,15 +131,20 @@ public:
     } dialogs;
     // Where trays come from; tests say whether there is one, and when that changes.
     std::function<std::unique_ptr<TrayPresence>()> trayPresence = TrayPresence::ofDesktop;
+    // The tray item for the kind of tray found; tests put in their own.
+    std::function<std::unique_ptr<StatusItem>(TrayHost::Kind)> statusItem = makeStatusItem;
     // The calendar selection window, once something provides it: open it, and refresh it with the menu.
     std::function<void()> showGoogleCalendar = [] {};
     std::function<void()> refreshGoogleCalendar = [] {};
+    // The Calendars window, likewise.
+    std::function<void()> showCalendars = [] {};
+    std::function<void()> refreshCalendars = [] {};
 
     // The interface language of every text shown.
     QString language() const;
 
 private:
-    void trayAppeared();
+    void trayAppeared(TrayHost::Kind kind);
     void fillMenu(QMenu& root);
     // Runs `show` unless the dialog `name` is already open, which then comes to the front.
     void once(const QString& name, const std::function<void()>& show);
@@ -140,7 +153,10 @@ private:
     SettingsStore& store_;
     LoginItem loginItem_;
     std::unique_ptr<TrayHost> host_;
-    std::unique_ptr<QSystemTrayIcon> status_;
+    std::unique_ptr<StatusItem> status_;
+    bool labelShown_ = false; // the panel shows the item's label
+    bool asking_ = false;     // the question whether to open at login is open
+    bool windowAfterQuestion_ = false;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<PallimarWindow> window_;
     QString statusKey_;

@@ -1,5 +1,7 @@
 #include "app/ExportCommand.h"
 
+#include "ExportFiles.h"
+
 #include "support/MemorySettingsStore.h"
 #include "support/TempHome.h"
 #include "support/WriteProtectedFolder.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace pallimar;
+using fakes::contents;
+using fakes::put;
 
 namespace {
 
@@ -29,15 +33,23 @@ struct ExportRun {
     std::optional<Result<QByteArray>> renderResult;
     std::vector<ExportRequest> requests;
     QString errors;
+    ExportEvents events;
+    std::vector<std::pair<QStringList, CalendarDay>> eventQueries;
 
     std::optional<int> operator()(const QStringList& arguments) {
         QTextStream stream(&errors);
-        const ExportContext context{settings, preferredLanguages, zone,
+        const ExportContext context{settings,
+                                    preferredLanguages,
+                                    zone,
                                     [this](const ExportRequest& request) -> Result<QByteArray> {
                                         requests.push_back(request);
                                         return renderResult.value_or(fakePng);
                                     },
-                                    stream};
+                                    stream,
+                                    [this](const QStringList& sources, const CalendarDay& day) {
+                                        eventQueries.emplace_back(sources, day);
+                                        return events;
+                                    }};
         return exportWallpaper(arguments, context);
     }
 };
@@ -46,11 +58,6 @@ QStringList command(std::initializer_list<QString> rest) {
     QStringList arguments{QStringLiteral("/usr/bin/pallimar")};
     arguments.append(rest);
     return arguments;
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -76,7 +83,8 @@ TEST(ExportCommand, MissingDateOrFileShowsTheUsage) {
         EXPECT_EQ(run(arguments), 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(run.requests.empty());
         EXPECT_TRUE(run.errors.startsWith("Usage: pallimar\n")) << run.errors.toStdString();
-        EXPECT_TRUE(run.errors.contains("pallimar --export YYYY-MM-DD OUTPUT.png [APPEARANCE] [PALETTE]\n"));
+        EXPECT_TRUE(run.errors.contains(
+            "pallimar --export YYYY-MM-DD OUTPUT.png [APPEARANCE [PALETTE]] [OPTIONS]\n"));
         EXPECT_FALSE(run.errors.contains("\n\n"));
     }
 }
@@ -96,6 +104,10 @@ TEST(ExportCommand, HelpListsEveryIdAndExitStatus) {
         EXPECT_TRUE(listed(QString::fromLatin1(palette.id))) << palette.id;
     for (const char* status : {"0", "1", "2"})
         EXPECT_TRUE(listed(QString::fromLatin1(status))) << status;
+    for (const char* option : {"--size", "--text", "--calendar", "--language", "--highlight"})
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QLatin1String("  ") + option);
+        })) << option;
     for (const QString& line : lines)
         EXPECT_LE(line.size(), 79) << line.toStdString();
 }
@@ -125,6 +137,178 @@ TEST(ExportCommand, AppearanceAndPaletteFallBackSilently) {
         EXPECT_TRUE(run.errors.isEmpty());
         EXPECT_EQ(contents(out), fakePng);
     }
+}
+
+// Options follow positions 4 and 5, which stay the appearance and palette unless an option takes their
+// place; words that are neither stay ignored.
+TEST(ExportCommand, OptionsShapeTheWallpaper) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    const AgendaEvent standUp{QStringLiteral("a"), QStringLiteral("Stand-up"),
+                              QDateTime(QDate(2026, 12, 16), QTime(9, 0), QTimeZone("Europe/Warsaw")),
+                              QDateTime(QDate(2026, 12, 16), QTime(9, 15), QTimeZone("Europe/Warsaw"))};
+    struct Case {
+        QStringList extra;
+        Appearance appearance = Appearance::Vivid;
+        QString palette = QStringLiteral("seasonal");
+        QSize size{2560, 1600};
+        Highlight highlight = Highlight::Filled;
+        QString language = QStringLiteral("en");
+        FourthColumnContent content = FourthColumnContent::text;
+        QString text = {};
+        QStringList sources = {};
+    };
+    for (const Case& c : {
+             Case{.extra = {}},
+             Case{.extra = {"--size", "3440x1440"}, .size = {3440, 1440}},
+             Case{
+                 .extra = {"dark", "--size=1600X1000"}, .appearance = Appearance::Dark, .size = {1600, 1000}},
+             Case{.extra = {"--size", "8000x5000"}, .size = {8000, 5000}},
+             Case{.extra = {"--size", "1600x25000"}, .size = {1600, 25000}},
+             Case{.extra = {"dark", "ocean", "stray", "--highlight", "outline", "words"},
+             .appearance = Appearance::Dark,
+             .palette = "ocean",
+             .highlight = Highlight::Outline},
+             Case{.extra = {"--text", "Hello", "--language", "fr"}, .language = "fr", .text = "Hello"},
+             Case{.extra = {"--text=", "--language=pl"}, .language = "pl"},
+             Case{.extra = {"--calendar", "a.ics", "--calendar=https://example.org/c.ics"},
+             .content = FourthColumnContent::calendar,
+             .sources = {"a.ics", "https://example.org/c.ics"}},
+             Case{.extra = {"light", "--calendar", "desktop", "--text", "--size"},
+             .appearance = Appearance::Light,
+             .content = FourthColumnContent::both,
+             .text = "--size",
+             .sources = {"desktop"}},
+         }) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        ExportRun run;
+        run.events = QList<AgendaEvent>{standUp};
+        EXPECT_EQ(run(command({"--export", "2026-12-16", out}) + c.extra), 0) << run.errors.toStdString();
+        ASSERT_EQ(run.requests.size(), 1u);
+        const WallpaperRequest request = wallpaperRequest(run.requests[0]);
+        EXPECT_EQ(request.appearance, c.appearance);
+        EXPECT_EQ(request.palette, c.palette);
+        EXPECT_EQ(QSize(request.width, request.height), c.size);
+        EXPECT_EQ(request.highlight, c.highlight);
+        EXPECT_EQ(request.language, c.language);
+        EXPECT_EQ(request.fourthContent, c.content);
+        EXPECT_EQ(request.customText, c.text);
+        EXPECT_TRUE(request.gradient && request.grainEnabled);
+        if (c.sources.isEmpty()) {
+            EXPECT_TRUE(run.eventQueries.empty());
+            EXPECT_TRUE(request.events.isEmpty());
+        } else {
+            ASSERT_EQ(run.eventQueries.size(), 1u);
+            EXPECT_EQ(run.eventQueries[0].first, c.sources);
+            EXPECT_EQ(run.eventQueries[0].second,
+                      CalendarDay(QDateTime(QDate(2026, 12, 16), QTime(12, 0), run.zone), run.zone));
+            EXPECT_EQ(request.events, QList<AgendaEvent>{standUp});
+        }
+    }
+}
+
+// Wrong usage is one line saying why, in the interface language, status 2; nothing is drawn or written,
+// and a file already there stays as it was.
+TEST(ExportCommand, WrongUsageSaysWhyInOneLineAndWritesNothing) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    ASSERT_TRUE(put(out, "the picture from yesterday"));
+    struct Case {
+        QStringList extra;
+        QString message = {}; // in English; only the first line of each kind is checked word for word
+        const char* date = "2026-12-16";
+    };
+    const QString sizeRule =
+        QStringLiteral(": give WIDTHxHEIGHT, at least 1600x1000 and at most 40 million pixels");
+    for (const Case& c : {
+             Case{{"--sise", "3440x1440"}, "unknown option --sise, see --help"},
+             Case{{"dark", "--"}, "unknown option --, see --help"},
+             Case{{"--verbose=yes"}, "unknown option --verbose, see --help"},
+             Case{{"--bogus"}, "unknown option --bogus, see --help", "2026-02-30"},
+             Case{{"--size", "100x100"}, "invalid size “100x100”" + sizeRule},
+             Case{{"--size", "9000x9000"}, "invalid size “9000x9000”" + sizeRule},
+             Case{{"--size", "1600x"}, "invalid size “1600x”" + sizeRule},
+             Case{{"--size", "junk"}, "invalid size “junk”" + sizeRule},
+             Case{{"--size", "1599x1000"}},
+             Case{{"--size", "1600x999"}},
+             Case{{"--size", "8001x5000"}},
+             Case{{"--size", "-1600x1000"}},
+             Case{{"--size", "1600x1000x2"}},
+             Case{{"--size", "99999999999x99999999999"}},
+             Case{{"--size", "1600 x 1000"}},
+             Case{{"--size="}},
+             Case{{"--text"}, "option --text needs a value"},
+             Case{{"--size", "2000x1200", "--calendar"}, "option --calendar needs a value"},
+             Case{{"--calendar="}, "option --calendar needs a value"},
+             Case{{"--language", "es"}, "invalid value for --language: “es” (allowed: pl, en, de, fr)"},
+             Case{{"--highlight", "Filled"},
+                  "invalid value for --highlight: “Filled” (allowed: filled, outline)"},
+         }) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString());
+        ExportRun run;
+        EXPECT_EQ(run(command({"--export", QString::fromLatin1(c.date), out}) + c.extra), 2);
+        EXPECT_TRUE(run.errors.startsWith("pallimar: ")) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count(u'\n'), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.endsWith(u'\n'));
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(run.errors, "pallimar: " + c.message + '\n');
+        }
+        EXPECT_TRUE(run.requests.empty());
+        EXPECT_TRUE(run.eventQueries.empty());
+    }
+    EXPECT_EQ(contents(out), "the picture from yesterday");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.png"});
+
+    ExportRun german;
+    german.preferredLanguages = {QStringLiteral("de-DE")};
+    EXPECT_EQ(german(command({"--export", "2026-12-16", out, "--size", "1600x"})), 2);
+    EXPECT_EQ(german.errors,
+              "pallimar: ungültige Größe „1600x“: BREITExHÖHE angeben, mindestens 1600x1000 und "
+              "höchstens 40 Millionen Pixel\n");
+    // The interface language, not the wallpaper's: --language chooses the words on the picture.
+    ExportRun french;
+    french.preferredLanguages = {QStringLiteral("fr-FR")};
+    EXPECT_EQ(french(command({"--export", "2026-12-16", out, "--language", "pl", "--sise"})), 2);
+    EXPECT_EQ(french.errors, "pallimar: option inconnue --sise, voir --help\n");
+}
+
+// A calendar that cannot be read is wrong usage too: said in one line naming it, and nothing is drawn.
+TEST(ExportCommand, ACalendarThatCannotBeReadWritesNothing) {
+    fakes::TempHome home;
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    for (const auto& [language, expected] :
+         {std::pair("en-GB", "pallimar: cannot read the calendar https://example.org/…: Could not read "
+                             "/srv/c.ics: No such file or directory\n"),
+          std::pair("pl-PL", "pallimar: nie można odczytać kalendarza https://example.org/…: Nie udało się "
+                             "odczytać pliku /srv/c.ics: No such file or directory\n")}) {
+        ExportRun run;
+        run.preferredLanguages = {QString::fromLatin1(language)};
+        run.events = std::unexpected(CalendarSourceError{
+            QStringLiteral("https://example.org/…"),
+            platformError(QStringLiteral("Nie udało się odczytać pliku %1: %2"),
+                          {QStringLiteral("/srv/c.ics"), QStringLiteral("No such file or directory")})});
+        EXPECT_EQ(run(command({"--export", "2026-12-16", out, "--calendar", "https://example.org/c.ics"})),
+                  2);
+        EXPECT_EQ(run.errors, QString::fromUtf8(expected));
+        EXPECT_TRUE(run.requests.empty());
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// Whoever has a feed's whole address reads the calendar: a message names its scheme and host alone.
+TEST(ExportCommand, MessagesShowAnAddressWithoutItsSecret) {
+    for (const auto& [source, shown] : {
+             std::pair{"https://calendar.example.com/private-a1b2/basic.ics?token=c3",
+                       "https://calendar.example.com/…"},
+             std::pair{"webcal://user:secret@example.org:8443/feed#x", "webcal://example.org:8443/…"},
+             std::pair{"HTTP://example.org", "http://example.org/…"},
+             std::pair{"ftp://example.org/pub/c.ics", "ftp://example.org/…"},
+             std::pair{"file:///home/me/c.ics", "file:///home/me/c.ics"},
+             std::pair{"/home/me/calendars/team.ics", "/home/me/calendars/team.ics"},
+             std::pair{"team.ics", "team.ics"},
+             std::pair{"desktop", "desktop"},
+         })
+        EXPECT_EQ(shownSource(QString::fromLatin1(source)), QString::fromUtf8(shown)) << source;
 }
 
 TEST(ExportCommand, DatesAreStrictRealDays) {

@@ -1,6 +1,9 @@
 // The real program, run the way a user runs it: no display, no platform chosen, a private home.
 #include "app/ExportCommand.h"
 
+#include "ExportFiles.h"
+
+#include "FakeGoogleServer.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -8,6 +11,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +20,8 @@
 #include <gtest/gtest.h>
 
 using namespace pallimar;
+using fakes::contents;
+using fakes::put;
 
 namespace {
 
@@ -29,18 +36,23 @@ Exit run(const QString& program, const QStringList& arguments, const QString& la
     QProcess process;
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "LANGUAGE",
-                             "LC_ALL", "LC_MESSAGES"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                             "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), language);
     for (const QString& variable : extraEnvironment)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000))
+    // The test's own servers answer from this event loop while the program runs.
+    if (!fakes::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::minutes(2)))
         return {-1, QStringLiteral("did not finish"), {}};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardError()), process.readAllStandardOutput()};
+}
+
+QString fixture(const char* name) {
+    return QStringLiteral(PALLIMAR_TEST_FIXTURES "/") + QLatin1String(name);
 }
 
 // The user "nobody", for what root may do and an ordinary user may not.
@@ -69,8 +81,9 @@ TEST(ExportProgram, WritesA2560x1600WallpaperWithoutADisplay) {
     EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-// The export is the renderer alone: the libraries only the tray program needs (widgets, network, the
-// keyring, the desktops' settings) and the tray program's own module stay unloaded.
+// The export is the renderer alone: the libraries only the tray program needs (widgets, the keyring, the
+// desktops' settings) and the tray program's own module stay unloaded, and so do the calendar format's
+// and the network's until an export asks for events.
 TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
     fakes::TempHome home;
     const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
@@ -78,10 +91,27 @@ TEST(ExportProgram, LoadsNothingOnlyTheTrayProgramNeeds) {
                                   QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
     EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
     EXPECT_TRUE(exit.errors.contains(QStringLiteral("file=libQt6Gui.so"))) << "the loader's log is missing";
-    for (const char* library :
-         {"libQt6Widgets", "libQt6Network", "libqt6keychain", "libgio-2.0", "pallimar-tray"})
-        EXPECT_FALSE(exit.errors.contains(QStringLiteral("file=%1").arg(QLatin1String(library))))
-            << library << " was loaded";
+    // Libraries by their name, modules by their path.
+    const auto loaded = [](const Exit& run, const QString& library) {
+        return QRegularExpression(QStringLiteral("file=(\\S*/)?") + QRegularExpression::escape(library))
+            .match(run.errors)
+            .hasMatch();
+    };
+    const QStringList trayOnly{"libQt6Widgets", "libqt6keychain", "pallimar-tray"};
+    const QStringList calendarsOnly{"pallimar-calendars", "libical", "libQt6Network", "libecal",
+                                    "libgio-2.0"};
+    for (const QString& library : trayOnly + calendarsOnly)
+        EXPECT_FALSE(loaded(exit, library)) << library.toStdString() << " was loaded";
+
+    // Calendars bring their own libraries, still none of the tray program's.
+    const Exit withEvents = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out,
+                                         QStringLiteral("--calendar"), fixture("export-day.ics")},
+                                        QStringLiteral("en_US.UTF-8"), {QStringLiteral("LD_DEBUG=files")});
+    EXPECT_EQ(withEvents.status, 0) << withEvents.errors.toStdString();
+    for (const QString& library : calendarsOnly)
+        EXPECT_TRUE(loaded(withEvents, library)) << library.toStdString() << " was not loaded";
+    for (const QString& library : trayOnly)
+        EXPECT_FALSE(loaded(withEvents, library)) << library.toStdString() << " was loaded";
 }
 
 // The export reads Inter's folder alone unless the user chose a fontconfig configuration; either way the
@@ -248,6 +278,141 @@ TEST(ExportProgram, RefusesAFileTheUserMayNotWrite) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the user's own picture");
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wall.png"});
+}
+
+// --help and --version answer and end; any other option is a usage error, never a start of the tray
+// program (which, given a display that is not there, would say so instead).
+TEST(ExportProgram, HelpVersionAndUnknownOptions) {
+    fakes::TempHome home;
+    const QStringList noSuchDisplay{QStringLiteral("DISPLAY=:4999")};
+    Exit exit = runPallimar({QStringLiteral("--version")}, QStringLiteral("en_US.UTF-8"), noSuchDisplay);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Pallimar [0-9]+\\.[0-9]+\\.[0-9]+\n$"))
+                    .match(QString::fromUtf8(exit.output))
+                    .hasMatch())
+        << exit.output.toStdString();
+    EXPECT_EQ(exit.errors, "");
+
+    exit = runPallimar({QStringLiteral("--help")}, QStringLiteral("en_US.UTF-8"), noSuchDisplay);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(QString::fromUtf8(exit.output), commandLineHelp());
+    // Spelled as the menu spells it.
+    EXPECT_TRUE(exit.output.contains("Premium: a multicolor gradient"));
+    EXPECT_TRUE(exit.output.contains("       pallimar --version\n"));
+
+    for (const QStringList& arguments :
+         {QStringList{"--frobnicate"}, QStringList{"-x"}, QStringList{"--Export", "2026-12-16", "x.png"},
+          QStringList{"-platform", "xcb"}, QStringList{"now", "--export", "2026-12-16", "x.png"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        exit = run(QStringLiteral(PALLIMAR_PROGRAM), arguments, QStringLiteral("en_US.UTF-8"), noSuchDisplay,
+                   home.path());
+        EXPECT_EQ(exit.status, 2);
+        const QString option = arguments[0] == QLatin1String("now") ? arguments[1] : arguments[0];
+        EXPECT_EQ(exit.errors, "pallimar: unknown option " + option + ", see --help\n" + commandLineUsage());
+        EXPECT_TRUE(exit.output.isEmpty());
+    }
+    exit = runPallimar({QStringLiteral("--frobnicate")}, QStringLiteral("de_DE.UTF-8"), noSuchDisplay);
+    EXPECT_TRUE(exit.errors.startsWith("pallimar: unbekannte Option --frobnicate, siehe --help\nUsage: "));
+    EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/pallimar/settings.json")));
+    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath(QStringLiteral("x.png"))));
+}
+
+namespace {
+
+// The words on a light-on-dark wallpaper as OCR reads them, one line each; nothing where tesseract is
+// missing.
+std::optional<QStringList> readText(const QString& png) {
+    const QString page = png + QStringLiteral(".ocr.png");
+    QProcess process;
+    process.start(QStringLiteral("convert"),
+                  {png, QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-negate"),
+                   QStringLiteral("-threshold"), QStringLiteral("35%"), page});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return std::nullopt;
+    process.start(QStringLiteral("tesseract"), {page, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return std::nullopt;
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    return lines;
+}
+
+} // namespace
+
+// The day's events of a file and of an address, merged (the meeting both list shows once), below the
+// text, at a size of the user's choice: as the tray program draws them, and read back from the picture.
+TEST(ExportProgram, DrawsTheTextAndTheDaysEventsOfEveryCalendar) {
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
+        GTEST_SKIP() << "tesseract is not installed (scripts/bootstrap --tests)";
+    fakes::TempHome home;
+    fakes::FakeGoogleServer server;
+    fakes::FakeAnswer team;
+    team.headers = {{"Content-Type", "text/calendar"}};
+    team.body = contents(fixture("export-team.ics"));
+    server.script(QStringLiteral("/team.ics"), team);
+    const QString out = QDir(home.path()).filePath(QStringLiteral("wall.png"));
+    const Exit exit = runPallimar(
+        {QStringLiteral("--export"), QStringLiteral("2026-12-16"), out, QStringLiteral("--calendar"),
+         fixture("export-day.ics"), QStringLiteral("--calendar"),
+         server.url(QStringLiteral("team.ics")).toString(), QStringLiteral("--text"),
+         QStringLiteral("Ship the release"), QStringLiteral("--size"), QStringLiteral("3440x1440")},
+        QStringLiteral("en_US.UTF-8"), {QStringLiteral("TZ=Europe/Warsaw")});
+    ASSERT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_EQ(exit.errors, "");
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/team.ics")).size(), 1);
+    EXPECT_EQ(QImage(out).size(), QSize(3440, 1440));
+
+    const std::optional<QStringList> words = readText(out);
+    ASSERT_TRUE(words) << "OCR failed";
+    // Each event's row reads as one line: its time, then its title.
+    for (const char* line : {"Ship the release", "December", "Wednesday", "All day Office closed",
+                             "09:15 Standup meeting", "12:30 Lunch with Marta", "15:00 Budget review"})
+        EXPECT_TRUE(words->contains(QString::fromLatin1(line)))
+            << line << " in " << words->join('|').toStdString();
+    EXPECT_EQ(words->join(u' ').count(QStringLiteral("Standup")), 1);
+    EXPECT_FALSE(words->join(u' ').contains(QStringLiteral("Tomorrow")));
+}
+
+// Wrong usage on the real command line: status 2, one line, and the file already there untouched.
+TEST(ExportProgram, WrongUsageLeavesTheFileAsItWas) {
+    fakes::TempHome home;
+    fakes::FakeGoogleServer server;
+    const QDir dir(home.path());
+    const QString out = dir.filePath(QStringLiteral("wall.png"));
+    ASSERT_TRUE(put(out, "yesterday's picture"));
+    const QString notACalendar = dir.filePath(QStringLiteral("notes.ics"));
+    ASSERT_TRUE(put(notACalendar, "shopping: milk, bread\n"));
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QStringList& options : {
+             QStringList{"--sise", "3440x1440"}, QStringList{"--size", "100x100"},
+             QStringList{"--size", "9000x9000"}, QStringList{"--size", "1600x"},
+             QStringList{"--size", "junk"}, QStringList{"--text"},
+             QStringList{"--calendar", dir.filePath(QStringLiteral("missing.ics"))},
+             QStringList{"--calendar", notACalendar},
+             QStringList{"--calendar", server.url(QStringLiteral("gone.ics")).toString()},
+             QStringList{"--calendar", "ftp://example.org/c.ics"},
+             QStringList{"--calendar", "desktop"}, // no session bus, so no calendar service
+         }) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const Exit exit =
+            runPallimar(QStringList{QStringLiteral("--export"), QStringLiteral("2026-12-16"), out} + options);
+        EXPECT_EQ(exit.status, 2);
+        EXPECT_TRUE(exit.errors.startsWith(QStringLiteral("pallimar: "))) << exit.errors.toStdString();
+        EXPECT_EQ(exit.errors.count(u'\n'), 1) << exit.errors.toStdString();
+        EXPECT_EQ(contents(out), "yesterday's picture");
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+    // The address is named without the part that lets anyone read it.
+    const Exit gone = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out,
+                                   QStringLiteral("--calendar"),
+                                   server.url(QStringLiteral("private-a1b2/gone.ics")).toString()});
+    EXPECT_TRUE(
+        gone.errors.startsWith(QStringLiteral("pallimar: cannot read the calendar http://127.0.0.1:%1/…: ")
+                                   .arg(server.url().port())))
+        << gone.errors.toStdString();
+    EXPECT_FALSE(gone.errors.contains(QStringLiteral("a1b2")));
 }
 
 // A forgotten output file is a usage error (status 2), never a start of the tray program.

@@ -11,7 +11,11 @@ for id in vivid light dark colorful seasonal sage sand lavender ocean rose graph
     retro-orange retro-yellow retro-ochre retro-turquoise retro-petrol; do
     grep -qE "^ +$id( |$)" <<<"$text" || { echo "$id missing"; exit 1; }
 done
-for section in SYNOPSIS DESCRIPTION APPEARANCES PALETTES "EXIT STATUS" FILES; do
+for option in --size --text --calendar --language --highlight; do
+    grep -qE "^ +$option " <<<"$text" || { echo "$option missing"; exit 1; }
+done
+grep -q "pallimar --version" <<<"$text" || { echo "--version missing"; exit 1; }
+for section in SYNOPSIS DESCRIPTION "EXPORT OPTIONS" APPEARANCES PALETTES "EXIT STATUS" FILES; do
     grep -q "^$section" <<<"$text" || { echo "section $section missing"; exit 1; }
 done
 echo ok

@@ -24,6 +24,7 @@ TEST(Settings, StoredValuesAreValidatedWithDefaults) {
              EXPECT_EQ(s.palette, "seasonal");
              EXPECT_EQ(s.appearance, Appearance::Vivid);
              EXPECT_TRUE(s.grainEnabled);
+             EXPECT_FALSE(s.readableText);
              EXPECT_EQ(s.texture, "grain");
              EXPECT_EQ(s.highlight, Highlight::Filled);
              EXPECT_TRUE(s.showTextInMenuBar);
@@ -35,6 +36,7 @@ TEST(Settings, StoredValuesAreValidatedWithDefaults) {
           {"palette", "retro-petrol"},
           {"appearance", "dark"},
           {"grainEnabled", false},
+          {"readableText", true},
           {"highlight", "outline"},
           {"showTextInMenuBar", false}},
          [](const AppSettings& s) {
@@ -45,6 +47,7 @@ TEST(Settings, StoredValuesAreValidatedWithDefaults) {
              EXPECT_EQ(s.palette, "retro-petrol");
              EXPECT_EQ(s.appearance, Appearance::Dark);
              EXPECT_FALSE(s.grainEnabled);
+             EXPECT_TRUE(s.readableText);
              EXPECT_EQ(s.highlight, Highlight::Outline);
              EXPECT_FALSE(s.showTextInMenuBar);
          }},
@@ -65,6 +68,7 @@ TEST(Settings, StoredValuesAreValidatedWithDefaults) {
          {{"languageMode", 3},
           {"gradient", "false"},
           {"grainEnabled", 0},
+          {"readableText", "true"},
           {"showTextInMenuBar", QJsonArray{}},
           {"appearance", true},
           {"customText", 42}},
@@ -72,10 +76,17 @@ TEST(Settings, StoredValuesAreValidatedWithDefaults) {
              EXPECT_EQ(s.languageMode, "system");
              EXPECT_TRUE(s.gradient);
              EXPECT_TRUE(s.grainEnabled);
+             EXPECT_FALSE(s.readableText);
              EXPECT_TRUE(s.showTextInMenuBar);
              EXPECT_EQ(s.appearance, Appearance::Vivid);
              EXPECT_EQ(s.customText, "");
          }},
+        {"automatic appearance",
+         {{"appearance", "auto"}},
+         [](const AppSettings& s) { EXPECT_EQ(s.appearance, AppearanceChoice::followingDesktop()); }},
+        {"automatic appearance, capitalised",
+         {{"appearance", "Auto"}},
+         [](const AppSettings& s) { EXPECT_EQ(s.appearance, Appearance::Vivid); }},
         {"custom text normalised",
          {{"customText", QStringLiteral("Line one\nline two\tand more text")}},
          [](const AppSettings& s) { EXPECT_EQ(s.customText, QStringLiteral("Line one line two and mor")); }},
@@ -132,9 +143,12 @@ TEST_F(SettingsChanges, EachChangeIsStoredAndRenderedAtOnce) {
     const Case cases[] = {
         {"palette", [](App& a) { a.choosePalette("ocean"); }, "palette", "ocean"},
         {"appearance", [](App& a) { a.chooseAppearance(Appearance::Colorful); }, "appearance", "colorful"},
+        {"automatic appearance", [](App& a) { a.chooseAppearance(AppearanceChoice::followingDesktop()); },
+         "appearance", "auto"},
         {"highlight", [](App& a) { a.chooseHighlight(Highlight::Outline); }, "highlight", "outline"},
         {"gradient", [](App& a) { a.toggleGradient(); }, "gradient", false},
         {"grain", [](App& a) { a.toggleGrain(); }, "grainEnabled", false},
+        {"readable text", [](App& a) { a.toggleReadableText(); }, "readableText", true},
         {"fourth column", [](App& a) { a.chooseFourthContent("both"); }, "fourthColumnContent", "both"},
         {"custom text", [](App& a) { a.setCustomText("Tabs\tand\nbreaks, and far too long"); }, "customText",
          "Tabs and breaks, and far "},
@@ -153,10 +167,11 @@ TEST_F(SettingsChanges, EachChangeIsStoredAndRenderedAtOnce) {
     }
     const WallpaperRequest& last = renderer.requests.back();
     EXPECT_EQ(last.palette, "ocean");
-    EXPECT_EQ(last.appearance, Appearance::Colorful);
+    EXPECT_EQ(last.appearance, Appearance::Light); // automatic, and the desktop prefers nothing
     EXPECT_EQ(last.highlight, Highlight::Outline);
     EXPECT_FALSE(last.gradient);
     EXPECT_FALSE(last.grainEnabled);
+    EXPECT_TRUE(last.contrastHelp);
     EXPECT_EQ(last.fourthContent, FourthColumnContent::both);
     EXPECT_EQ(last.customText, "Tabs and breaks, and far ");
     EXPECT_EQ(last.language, "pl");
@@ -183,6 +198,28 @@ TEST_F(SettingsChanges, MenuBarTextOnlyRebuildsTheMenu) {
     EXPECT_EQ(menuBuilds, builds + 1);
     scheduler.advance(60s);
     EXPECT_EQ(renderer.requests.size(), 2);
+}
+
+// High contrast asked for by the desktop turns readable text on, without touching the setting; a
+// change of the wish is a change of the picture, drawn once.
+TEST_F(SettingsChanges, TheDesktopsWishForContrastTurnsReadableTextOn) {
+    launchSettled();
+    EXPECT_FALSE(renderer.requests.back().contrastHelp);
+
+    qsizetype renders = renderer.requests.size();
+    systemEvents.setDesktopStyle({ColorScheme::noPreference, true});
+    EXPECT_GT(renderer.requests.size(), renders);
+    EXPECT_TRUE(renderer.requests.back().contrastHelp);
+    renders = renderer.requests.size();
+    app->update(false);
+    EXPECT_EQ(renderer.requests.size(), renders);
+    EXPECT_FALSE(app->settings().readableText);
+    EXPECT_EQ(store.boolean("readableText"), std::nullopt);
+
+    // Chosen by the user, it stays on when the desktop no longer asks.
+    app->toggleReadableText();
+    systemEvents.setDesktopStyle({ColorScheme::noPreference, false});
+    EXPECT_TRUE(renderer.requests.back().contrastHelp);
 }
 
 // A change that cannot be written holds for this run; the menu says that it will not be kept, whoever

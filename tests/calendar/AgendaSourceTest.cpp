@@ -103,4 +103,50 @@ TEST(AgendaSources, TheFirstSourceKeepsItsCopyAndASilentOneHoldsNothingUp) {
     EXPECT_EQ(sources.events(), QList{desktopReview});
 }
 
+// The menu hears of a failure only while no source works; a source that works but has nothing
+// today does not count as working, since the menu could not tell it from one never set up.
+TEST(AgendaSources, AFailureIsTheListsOnlyWhileNoSourceGivesEvents) {
+    struct Case {
+        const char* name;
+        Answer first;
+        QList<AgendaEvent> firstEvents;
+        Answer second;
+        QList<AgendaEvent> secondEvents;
+        std::optional<QString> failing; // whose failure the list reports
+    };
+    const Case cases[] = {
+        {"both give events", Answer::events, {googleReview}, Answer::events, {desktopLunch}, std::nullopt},
+        {"one fails, the other gives events",
+         Answer::failure,
+         {},
+         Answer::events,
+         {desktopLunch},
+         std::nullopt},
+        {"one fails, the other has nothing today", Answer::events, {}, Answer::failure, {}, "second"},
+        {"both fail", Answer::failure, {}, Answer::failure, {}, "first"},
+        {"nothing set up anywhere", Answer::events, {}, Answer::never, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeAgendaSource first;
+        fakes::FakeAgendaSource second;
+        first.name = QStringLiteral("first");
+        second.name = QStringLiteral("second");
+        first.answer = c.first;
+        first.next = c.firstEvents;
+        second.answer = c.second;
+        second.next = c.secondEvents;
+        AgendaSources sources;
+        sources.add(first);
+        sources.add(second);
+        sources.setOnChange([] {});
+        sources.tick(true, false);
+        const std::optional<AppError> failure = sources.failure();
+        ASSERT_EQ(failure.has_value(), c.failing.has_value());
+        if (failure) {
+            EXPECT_EQ(failure->details, QStringList{*c.failing});
+        }
+    }
+}
+
 } // namespace

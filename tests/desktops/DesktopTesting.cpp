@@ -35,6 +35,22 @@ std::optional<QString> run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+bool preferColorScheme(const char* value) {
+    return run(QStringLiteral("gsettings"),
+               {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                QStringLiteral("color-scheme"), QString::fromLatin1(value)})
+        .has_value();
+}
+
+double lightness(const QString& file) {
+    const QImage image = QImage(file).scaled(64, 40).convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / (image.width() * image.height());
+}
+
 QImage grabRootWindow() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("root.png"));

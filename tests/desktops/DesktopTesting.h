@@ -30,6 +30,12 @@ QString sessionFolder();
 // Runs a program to its end; its standard output, or nothing when it fails.
 std::optional<QString> run(const QString& program, const QStringList& arguments);
 
+// Sets GNOME's colour-scheme key ("default", "prefer-dark", "prefer-light"); whether that worked.
+bool preferColorScheme(const char* value);
+
+// The mean lightness of a picture file, 0 (black) to 255.
+double lightness(const QString& file);
+
 // A screenshot of the X root window, as the monitors show it.
 QImage grabRootWindow();
 

@@ -106,6 +106,29 @@ TEST(DesktopKindTest, CompositorSocketsTell) {
     }
 }
 
+// Only GNOME Shell shows the dark-style picture by itself; the rest of the family shows one picture.
+TEST(DesktopKindTest, GnomeShellSessionsSwitchTheDarkPicture) {
+    const struct {
+        const char* currentDesktop;
+        bool switches;
+    } cases[] = {
+        {"GNOME", true},
+        {"ubuntu:GNOME", true},
+        {"GNOME-Classic:GNOME", true},
+        {"Budgie:GNOME", false},
+        {"Unity:Unity7:ubuntu", false},
+        {"Pantheon", false},
+        {"GNOME-Flashback:GNOME", false},
+        {"XFCE", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromUtf8(c.currentDesktop));
+        EXPECT_EQ(shellSwitchesDarkPicture(environment), c.switches) << c.currentDesktop;
+    }
+}
+
 TEST(QtScreenTest, KeepsMonitorsAndDropsStandIns) {
     const QtScreenFacts dell{"DP-1", QRect(1920, 0, 2560, 1440), 1.5, "Dell", "U2723QE"};
     const auto monitor = screenFromQt(dell);

@@ -121,10 +121,13 @@ TEST_F(GSettingsTest, TwoScreensShareOneSpannedCompositeOfTheirOwnPictures) {
         EXPECT_EQ(desktop.picture(a), newerA);
         EXPECT_EQ(desktop.picture(b), fileB);
 
-        // A picture set by someone else is what every screen reports.
-        setGsettings(c.schema, c.key,
-                     quoted(c.uri ? QStringLiteral("file:///usr/share/foreign.png")
-                                  : QStringLiteral("/usr/share/foreign.png")));
+        // A picture set by someone else (in both styles, as the desktop's settings do) is what every
+        // screen reports.
+        const QString foreign = quoted(c.uri ? QStringLiteral("file:///usr/share/foreign.png")
+                                             : QStringLiteral("/usr/share/foreign.png"));
+        setGsettings(c.schema, c.key, foreign);
+        if (c.flavour == Flavour::Gnome)
+            setGsettings(c.schema, "picture-uri-dark", foreign);
         EXPECT_EQ(desktop.picture(a), QStringLiteral("/usr/share/foreign.png"));
         EXPECT_EQ(desktop.picture(b), QStringLiteral("/usr/share/foreign.png"));
     }
@@ -140,10 +143,12 @@ TEST_F(GSettingsTest, APictureChangedInAnyKeyIsNoLongerOurs) {
     struct Reset {
         const char* key;
         QString value;
+        ShownPicture shown;
     };
     const Reset resets[] = {
-        {"picture-options", QStringLiteral("'centered'")},
-        {"picture-uri-dark", QStringLiteral("'file:///usr/share/backgrounds/dark.png'")},
+        {"picture-options", QStringLiteral("'centered'"), ShownPicture::of(fileA, false)},
+        {"picture-uri-dark", QStringLiteral("'file:///usr/share/backgrounds/dark.png'"),
+         ShownPicture::of(fileA, true, QStringLiteral("/usr/share/backgrounds/dark.png"))},
     };
     for (const QList<Screen>& layout : {QList<Screen>{a}, QList<Screen>{a, b}}) {
         screens.list = layout;
@@ -155,11 +160,60 @@ TEST_F(GSettingsTest, APictureChangedInAnyKeyIsNoLongerOurs) {
             ASSERT_EQ(desktop.picture(a), fileA);
             setGsettings(gnome, reset.key, reset.value);
             // Still our file: shown another way, to be set again, and never deleted meanwhile.
-            EXPECT_EQ(desktop.shownPicture(a), ShownPicture::of(fileA, false));
+            EXPECT_EQ(desktop.shownPicture(a), reset.shown);
+            EXPECT_EQ(desktop.picture(a), std::nullopt);
             ASSERT_TRUE(desktop.setPicture(a, fileA)); // what the next pass does
             EXPECT_EQ(desktop.picture(a), fileA);
         }
     }
+}
+
+// GNOME Shell shows the dark-style key by itself: each screen's light and dark files go into the two
+// keys, for one monitor directly and for two as two composites, both kept while they are set.
+TEST_F(GSettingsTest, GnomeShellGetsTheLightAndTheDarkPicture) {
+    const char* gnome = "org.gnome.desktop.background";
+    const Screen a = fakes::makeScreen(QStringLiteral("DUMMY0"), 1280, 1024, 1, 0);
+    const Screen b = fakes::makeScreen(QStringLiteral("DUMMY1"), 1024, 768, 1, 1280);
+    const QString lightA = writeQuadrants(pictures, QStringLiteral("ekran-la.png"), QSize(1280, 1024), left);
+    const QString darkA = writeQuadrants(pictures, QStringLiteral("ekran-da.png"), QSize(1280, 1024), right);
+    const QString lightB = writeQuadrants(pictures, QStringLiteral("ekran-lb.png"), QSize(1024, 768), left);
+    const QString darkB = writeQuadrants(pictures, QStringLiteral("ekran-db.png"), QSize(1024, 768), right);
+    const auto uri = [](const QString& file) {
+        return quoted(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+    };
+
+    screens.list = {a};
+    GSettingsDesktopPictures plain(Flavour::Gnome, screens, composites);
+    EXPECT_FALSE(plain.switchesWithStyle());
+    ASSERT_TRUE(plain.setStyledPicture(a, lightA, darkA));
+    EXPECT_EQ(gsettings(gnome, "picture-uri-dark"), uri(lightA)); // Budgie and the like show one key
+
+    GSettingsDesktopPictures shell(Flavour::GnomeShell, screens, composites);
+    ASSERT_TRUE(shell.switchesWithStyle());
+    ASSERT_TRUE(shell.setStyledPicture(a, lightA, darkA));
+    EXPECT_EQ(gsettings(gnome, "picture-uri"), uri(lightA));
+    EXPECT_EQ(gsettings(gnome, "picture-uri-dark"), uri(darkA));
+    EXPECT_EQ(shell.shownPicture(a), ShownPicture::of(lightA, true, darkA));
+
+    screens.list = {a, b};
+    ASSERT_TRUE(shell.setStyledPicture(a, lightA, darkA));
+    ASSERT_TRUE(shell.setStyledPicture(b, lightB, darkB));
+    EXPECT_EQ(shell.shownPicture(a), ShownPicture::of(lightA, true, darkA));
+    EXPECT_EQ(shell.shownPicture(b), ShownPicture::of(lightB, true, darkB));
+    QString value = gsettings(gnome, "picture-uri-dark");
+    const QImage darkComposite(QUrl(value.mid(1, value.size() - 2)).toLocalFile());
+    ASSERT_EQ(darkComposite.size(), QSize(2304, 1024));
+    EXPECT_TRUE(showsQuadrants(darkComposite, QRect(0, 0, 1280, 1024), right));
+    EXPECT_TRUE(showsQuadrants(darkComposite, QRect(1280, 0, 1024, 768), right));
+    EXPECT_TRUE(showsQuadrants(QImage(shownFile(flavours[0])), QRect(1280, 0, 1024, 768), left));
+    EXPECT_EQ(QDir(composites).entryList(QDir::Files).size(), 2);
+
+    // One picture for both styles again: one composite, the dark one gone.
+    ASSERT_TRUE(shell.setPicture(a, lightA));
+    ASSERT_TRUE(shell.setPicture(b, lightB));
+    EXPECT_EQ(gsettings(gnome, "picture-uri-dark"), gsettings(gnome, "picture-uri"));
+    EXPECT_EQ(shell.picture(b), lightB);
+    EXPECT_EQ(QDir(composites).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(GSettingsTest, BackToOneScreenLeavesNoComposite) {

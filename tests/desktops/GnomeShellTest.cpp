@@ -5,11 +5,15 @@
 #include "app/linux/GSettingsDesktopPictures.h"
 #include "app/linux/WaylandOutputs.h"
 
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,85 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
     EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(30)));
 }
 
+QString backgroundFile(const char* key) {
+    QString value =
+        run(QStringLiteral("gsettings"),
+            {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)})
+            .value_or(QString())
+            .trimmed();
+    return QUrl(value.mid(1, value.size() - 2)).toLocalFile();
+}
+
+QProcessEnvironment gnomeSession() {
+    return fakes::desktopSession(QStringLiteral("GNOME"), QStringLiteral("wayland"),
+                                 QStringLiteral("wayland"));
+}
+
+// With the automatic appearance the program gives the shell its light render in the picture key and
+// its dark render in the dark-style key once; the shell then switches between them with the colour
+// scheme by itself, and the program renders nothing new.
+TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRendersByItself) {
+    ASSERT_TRUE(fakes::preferColorScheme("default"));
+    fakes::RunningProgram program(QStringLiteral("automatic"), QStringLiteral("UTC"), gnomeSession(),
+                                  {{QStringLiteral("appearance"), QStringLiteral("auto")},
+                                   {QStringLiteral("premiumIntroduced"), true}});
+    const QString folder = program.wallpaperFolder();
+    const auto ours = [&](const QString& file) {
+        return file.startsWith(folder + u'/') && QFileInfo::exists(file);
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return ours(backgroundFile("picture-uri")) && ours(backgroundFile("picture-uri-dark")) &&
+                   backgroundFile("picture-uri") != backgroundFile("picture-uri-dark");
+        },
+        std::chrono::seconds(60)))
+        << backgroundFile("picture-uri").toStdString() << " "
+        << backgroundFile("picture-uri-dark").toStdString();
+    const QString light = backgroundFile("picture-uri");
+    const QString dark = backgroundFile("picture-uri-dark");
+    const QStringList renders = QDir(folder).entryList({QStringLiteral("ekran-*")}, QDir::Files, QDir::Name);
+    // The first monitor's own renders, light and dark, told apart by their lightness; with one
+    // monitor the keys name them directly. (The headless shell may leave a second monitor unpainted,
+    // so the screenshots are compared on the first one only.)
+    QStringList own;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("ekran-%1-*").arg(monitorName(0))}, QDir::Files))
+        own.append(QDir(folder).filePath(name));
+    ASSERT_EQ(own.size(), 2);
+    if (fakes::lightness(own[0]) < fakes::lightness(own[1]))
+        own.swapItemsAt(0, 1);
+    if (monitorSizes().size() == 1) {
+        EXPECT_EQ(own, (QStringList{light, dark}));
+        EXPECT_EQ(renders.size(), 2);
+    }
+
+    const QDir session(fakes::sessionFolder());
+    const QRect first(QPoint(0, 0), monitorSizes().value(0));
+    const auto shows = [&](const QString& file, const QString& shot) {
+        return [&, file, shot] {
+            const QImage screenshot = shellScreenshot(session.filePath(shot)).copy(first);
+            const int bar = screenshot.height() / 10;
+            return bool(fakes::showsWithin(
+                screenshot, QRect(0, bar, screenshot.width(), screenshot.height() - bar), file));
+        };
+    };
+    EXPECT_TRUE(waitUntil(shows(own[0], QStringLiteral("shell-light.png")), std::chrono::seconds(60)));
+    ASSERT_TRUE(fakes::preferColorScheme("prefer-dark"));
+    EXPECT_TRUE(waitUntil(shows(own[1], QStringLiteral("shell-dark.png")), std::chrono::seconds(30)));
+    ASSERT_TRUE(fakes::preferColorScheme("default"));
+    EXPECT_TRUE(waitUntil(shows(own[0], QStringLiteral("shell-light-again.png")), std::chrono::seconds(30)));
+
+    // Nothing new was rendered or set for the switches, and nothing shown was deleted.
+    QThread::msleep(3000);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("ekran-*")}, QDir::Files, QDir::Name), renders);
+    EXPECT_EQ(backgroundFile("picture-uri"), light);
+    EXPECT_EQ(backgroundFile("picture-uri-dark"), dark);
+    if (const QString keep = qEnvironmentVariable("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        for (const QString& shot : {QStringLiteral("shell-light.png"), QStringLiteral("shell-dark.png")})
+            QFile::copy(session.filePath(shot),
+                        QDir(keep).filePath(QStringLiteral("program-%1-").arg(monitorSizes().size()) + shot));
+}
+
 // Mutter 43 offers wl_output version 3, which names no output: the names come from xdg-output.
 TEST(GnomeShellTest, WaylandOutputsAreTheVirtualMonitors) {
     OutputPixels monitors;
@@ -180,11 +263,7 @@ TEST(GnomeShellTest, TheProgramRendersTheMonitorsPixelsAtAFractionalScale) {
                   askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               (OutputPixels{{monitorName(0), mode}}));
 
-    QProcessEnvironment gnome;
-    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    fakes::RunningProgram program(QStringLiteral("gnome"), QStringLiteral("UTC"), gnome);
+    fakes::RunningProgram program(QStringLiteral("gnome"), QStringLiteral("UTC"), gnomeSession());
     ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(monitorName(0)).has_value(); },
                           std::chrono::seconds(60)));
     const QString file = *program.newestWallpaper(monitorName(0));
@@ -197,6 +276,110 @@ TEST(GnomeShellTest, TheProgramRendersTheMonitorsPixelsAtAFractionalScale) {
         return fakes::showsWithin(shot, QRect(0, bar, shot.width(), shot.height() - bar), file);
     };
     EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60))) << shown().message();
+}
+
+// With the shell's AppIndicator extension, GNOME has a tray in its top bar that shows an item's
+// label: the custom text goes there beside the icon, and the menu offers to hide it.
+TEST(GnomeShellTest, TheTopBarShowsTheCustomTextBesideTheIcon) {
+    ASSERT_TRUE(run(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.shell"),
+                                                  QStringLiteral("enabled-extensions"),
+                                                  QStringLiteral("['ubuntu-appindicators@ubuntu.com']")}));
+    ASSERT_TRUE(waitUntil([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.kde.StatusNotifierWatcher"));
+    })) << "the extension's watcher never came";
+
+    QProcessEnvironment gnome;
+    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const QString text = QStringLiteral("Dzień dobry");
+    fakes::RunningProgram program(QStringLiteral("gnome-tray"), QStringLiteral("UTC"), gnome,
+                                  QJsonObject{{QStringLiteral("customText"), text}});
+    std::optional<QString> item;
+    ASSERT_TRUE(
+        waitUntil([&] { return (item = fakes::programsTrayItem()).has_value(); }, std::chrono::seconds(60)))
+        << "the item never reached the top bar";
+    EXPECT_EQ(fakes::trayItemProperty(*item, QStringLiteral("XAyatanaLabel")).toString(), text);
+
+    // The menu's choice can be made here: the top bar shows labels.
+    QDBusMessage layout =
+        QDBusMessage::createMethodCall(item->section(u'/', 0, 0), QStringLiteral("/MenuBar"),
+                                       QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+    layout << 0 << 1 << QStringList();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QDBusArgument root = reply.arguments().value(1).value<QDBusArgument>();
+    int id = 0;
+    QVariantMap properties;
+    bool found = false;
+    root.beginStructure();
+    root >> id >> properties;
+    root.beginArray();
+    while (!root.atEnd() && !found) {
+        QDBusVariant child;
+        root >> child;
+        const QDBusArgument entry = child.variant().value<QDBusArgument>();
+        entry.beginStructure();
+        entry >> id >> properties;
+        found =
+            properties.value(QStringLiteral("label")).toString() == QStringLiteral("Show text in the panel");
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(properties.value(QStringLiteral("enabled"), true), QVariant(true));
+    EXPECT_EQ(properties.value(QStringLiteral("toggle-state")), QVariant(1));
+
+    // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at: the label in the top bar.
+    waitUntil([] { return false; }, std::chrono::seconds(2));
+    shellScreenshot(QDir(fakes::sessionFolder()).filePath(QStringLiteral("shell-tray-label.png")));
+}
+
+// The windows the shell knows, as its introspection lists them: each one's class and title. The shell
+// answers only a few callers, recognised by their bus names; the test takes the name of one of them.
+QList<QVariantMap> shellWindows() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.registerService(QStringLiteral("org.freedesktop.impl.portal.desktop.gtk"));
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell/Introspect"),
+        QStringLiteral("org.gnome.Shell.Introspect"), QStringLiteral("GetWindows")));
+    QList<QVariantMap> windows;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return windows;
+    const QDBusArgument all = reply.arguments().value(0).value<QDBusArgument>();
+    all.beginMap();
+    while (!all.atEnd()) {
+        quint64 id = 0;
+        QVariantMap window;
+        all.beginMapEntry();
+        all >> id >> window;
+        all.endMapEntry();
+        windows.append(window);
+    }
+    all.endMap();
+    return windows;
+}
+
+// Run from the build tree, with no desktop entry installed, the top bar names the window by the
+// program's name (the class the shell falls back to), not by a reverse-DNS identifier.
+TEST(GnomeShellTest, TheTopBarNamesTheWindowFromTheBuildTree) {
+    QProcessEnvironment gnome;
+    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    fakes::RunningProgram program(QStringLiteral("gnome-window"), QStringLiteral("UTC"), gnome);
+    ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(monitorName(0)).has_value(); },
+                          std::chrono::seconds(60)));
+    ASSERT_TRUE(program.launchAgain()); // shows the window
+    QVariantMap shown;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QVariantMap& window : shellWindows())
+            if (window.value(QStringLiteral("title")).toString() == QStringLiteral("Pallimar"))
+                shown = window;
+        return !shown.isEmpty();
+    })) << "the shell lists no window of the program";
+    EXPECT_EQ(shown.value(QStringLiteral("wm-class")).toString(), QStringLiteral("Pallimar"));
+    waitUntil([] { return false; }, std::chrono::seconds(2));
+    shellScreenshot(QDir(fakes::sessionFolder()).filePath(QStringLiteral("shell-window.png")));
 }
 
 } // namespace

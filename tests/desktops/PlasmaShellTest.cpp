@@ -7,7 +7,9 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonArray>
@@ -160,6 +162,55 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
     EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60))) << shown().message();
     // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-scaled.png")));
+}
+
+// Pixels that differ between two screenshots within `area`.
+int changedPixels(const QImage& before, const QImage& after, QRect area) {
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    return changed;
+}
+
+// Plasma sends a left click to the item as Activate unless the item says it is a menu; either way
+// the panel must end up drawing the menu, and nothing may open as a window of its own (on Wayland
+// the program cannot place a popup at the panel: Qt would show it as a top-level window).
+TEST(PlasmaShellTest, ALeftClickOnTheTrayItemOpensNoWindow) {
+    QProcessEnvironment plasma;
+    plasma.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    plasma.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    plasma.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    fakes::RunningProgram program(QStringLiteral("plasma-tray"), QStringLiteral("UTC"), plasma);
+    std::optional<QString> item;
+    ASSERT_TRUE(
+        waitUntil([&] { return (item = fakes::programsTrayItem()).has_value(); }, std::chrono::seconds(60)))
+        << "the item never reached Plasma's watcher";
+    EXPECT_EQ(fakes::trayItemProperty(*item, QStringLiteral("ItemIsMenu")), QVariant(true));
+    EXPECT_EQ(fakes::trayItemProperty(*item, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/MenuBar"));
+    // The wallpaper settles first, so that only a window could change the screen.
+    ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(QStringLiteral("Virtual-0")).has_value(); },
+                          std::chrono::seconds(60)));
+    waitUntil([] { return false; }, std::chrono::seconds(5));
+    const QImage before = kwinScreenshot();
+    ASSERT_FALSE(before.isNull());
+
+    // What Plasma sends for a left click: the pointer's place on the panel.
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        item->section(u'/', 0, 0), u'/' + item->section(u'/', 1),
+        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    activate << before.width() - 60 << before.height() - 20;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(activate);
+    // Refused: Plasma then opens the item's menu itself, as for a right click.
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    waitUntil([] { return false; }, std::chrono::seconds(2));
+    const QImage after = kwinScreenshot();
+    const QRect aboveThePanel(0, 0, after.width(), after.height() * 9 / 10);
+    EXPECT_LT(changedPixels(before, after, aboveThePanel),
+              aboveThePanel.width() * aboveThePanel.height() / 400)
+        << "something opened on the screen";
+    after.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-after-activate.png")));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,38 @@ TEST(ProgramTest, KeepsItsWallpaperOnScreenAndLeavesTheUsersOwn) {
     EXPECT_FALSE(waitUntil([&] { return xfconf(workspace0) != foreign; }, 6s))
         << xfconf(workspace0).toStdString();
     EXPECT_TRUE(program.running());
+}
+
+// XFCE shows one picture whatever the style: with the automatic appearance, a switch of the
+// freedesktop colour scheme (GNOME's key, which the portal serves) renders the other appearance once.
+TEST(ProgramTest, TheAutomaticAppearanceRendersOnceWhenTheSchemeSwitches) {
+    ASSERT_TRUE(fakes::preferColorScheme("default"));
+    RunningProgram program(QStringLiteral("automatic"), QStringLiteral("UTC"), fakes::xfceSession(),
+                           {{QStringLiteral("appearance"), QStringLiteral("auto")},
+                            {QStringLiteral("premiumIntroduced"), true}});
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper().has_value(); }, 60s));
+    const QString light = *program.wallpaper();
+
+    ASSERT_TRUE(fakes::preferColorScheme("prefer-dark"));
+    QElapsedTimer switched;
+    switched.start();
+    ASSERT_TRUE(waitUntil([&] { return program.wallpaper() && program.wallpaper() != light; }, 30s));
+    EXPECT_LT(switched.elapsed(), 5000);
+    const QString dark = *program.wallpaper();
+    EXPECT_LT(fakes::lightness(dark) + 60, fakes::lightness(light));
+    EXPECT_TRUE(waitUntil([&] { return bool(screenShows(dark)); })) << screenShows(dark).message();
+
+    // Once: the dark picture stays, the light one goes, and no other is made.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(light); }));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            return QDir(program.wallpaperFolder()).entryList({QStringLiteral("ekran-*")}, QDir::Files) !=
+                   QStringList{QFileInfo(dark).fileName()};
+        },
+        25s));
+    EXPECT_EQ(program.wallpaper(), dark);
+    if (const QString keep = qEnvironmentVariable("PALLIMAR_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        grabRootWindow().save(QDir(keep).filePath(QStringLiteral("xfce-dark.png")));
 }
 
 // A POSIX time zone in which the local time is `target` now, such as "XXX-05:37:20".

@@ -1,9 +1,15 @@
 #include "RunningProgram.h"
 
+#include <QJsonDocument>
+
 #include "DesktopTesting.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 namespace pallimar::fakes {
@@ -76,24 +82,62 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
-QProcessEnvironment xfceSession() {
+QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform) {
     QProcessEnvironment session;
-    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
-    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
-    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    session.insert(QStringLiteral("XDG_SESSION_TYPE"), type);
+    session.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     return session;
 }
 
+QProcessEnvironment xfceSession() {
+    return desktopSession(QStringLiteral("XFCE"), QStringLiteral("x11"), QStringLiteral("xcb"));
+}
+
+QVariant trayItemProperty(const QString& item, const QString& name) {
+    // Watchers list "service/path", or the service alone (GNOME's extension), whose item sits at
+    // the usual path.
+    const QString path =
+        item.contains(u'/') ? u'/' + item.section(u'/', 1) : QStringLiteral("/StatusNotifierItem");
+    QDBusMessage get = QDBusMessage::createMethodCall(item.section(u'/', 0, 0), path,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    return QDBusConnection::sessionBus().call(get).arguments().value(0).value<QDBusVariant>().variant();
+}
+
+std::optional<QString> programsTrayItem() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QStringList items = QDBusConnection::sessionBus()
+                                  .call(get)
+                                  .arguments()
+                                  .value(0)
+                                  .value<QDBusVariant>()
+                                  .variant()
+                                  .toStringList();
+    // Other programs have items too (Plasma's clipboard, for one).
+    for (const QString& item : items)
+        if (trayItemProperty(item, QStringLiteral("Id")).toString() == QStringLiteral("Pallimar"))
+            return item;
+    return std::nullopt;
+}
+
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
-                               const QProcessEnvironment& session) {
+                               const QProcessEnvironment& session, const QJsonObject& settings) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);
     QDir().mkpath(home_ + QStringLiteral("/.config/pallimar"));
-    QFile settings(home_ + QStringLiteral("/.config/pallimar/settings.json"));
-    if (settings.open(QIODevice::WriteOnly))
-        // Asked about login already, and like someone without a tray on purpose: no window covers
-        // the desktop these tests look at.
-        settings.write("{\"loginAsked\": true, \"skipWindowWithoutTray\": true}\n");
-    settings.close();
+    QFile settingsFile(home_ + QStringLiteral("/.config/pallimar/settings.json"));
+    // Asked about login already, and like someone without a tray on purpose: no window covers the
+    // desktop these tests look at.
+    QJsonObject seeded{{QStringLiteral("loginAsked"), true}, {QStringLiteral("skipWindowWithoutTray"), true}};
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        seeded.insert(it.key(), it.value());
+    if (settingsFile.open(QIODevice::WriteOnly))
+        settingsFile.write(QJsonDocument(seeded).toJson());
+    settingsFile.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_);
@@ -109,6 +153,15 @@ RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
+}
+
+bool RunningProgram::launchAgain() {
+    QProcess again;
+    again.setProcessEnvironment(process_.processEnvironment());
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(PALLIMAR_EXECUTABLE), QStringList());
+    return again.waitForFinished(15000) && again.exitStatus() == QProcess::NormalExit &&
+           again.exitCode() == 0;
 }
 
 void RunningProgram::crash() {

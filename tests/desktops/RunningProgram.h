@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -26,16 +28,26 @@ void switchWorkspace(int workspace);
 // screen's part a panel leaves free).
 ::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
-// What the program is told about an XFCE session on X11.
+// What the program is told about a desktop session: its name, the session type, Qt's platform.
+QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform);
+// An XFCE session on X11.
 QProcessEnvironment xfceSession();
+
+// A property of a tray item ("service/path") on the session bus.
+QVariant trayItemProperty(const QString& item, const QString& name);
+// The program's tray item among those the desktop's StatusNotifier watcher knows.
+std::optional<QString> programsTrayItem();
 
 // The real program, started with a fresh home of its own inside the test session, settings seeded
 // so that no first-run question covers the screen; stopped when the object goes. `session` is laid
-// over the test's own environment; an empty value there removes the variable.
+// over the test's own environment; an empty value there removes the variable. `settings` are stored
+// beside the seeded ones.
 class RunningProgram {
 public:
+    // `settings` go into its settings file besides those that keep windows closed.
     explicit RunningProgram(const QString& name, const QString& timeZone = QStringLiteral("UTC"),
-                            const QProcessEnvironment& session = xfceSession());
+                            const QProcessEnvironment& session = xfceSession(),
+                            const QJsonObject& settings = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -47,6 +59,9 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
     // The folder the program keeps its wallpapers in.
     QString wallpaperFolder() const { return home_ + QStringLiteral("/.local/share/Orvelle"); }
+    // Starts the program once more, as a user does from the desktop's menu: that copy asks this one
+    // to show its window and ends. Whether it ended successfully.
+    bool launchAgain();
     // Ends the program the hard way, as a crash would.
     void crash();
 

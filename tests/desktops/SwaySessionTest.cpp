@@ -106,6 +106,40 @@ TEST(SwaySession, PictureAtTheOutputsPixels) {
 
 // Run at scale 1.5 (after a second output came) and turned: the compositor's own answer over
 // Wayland, with sway's IPC out of reach, is each output's current mode as sway's IPC tells it.
+// The windows sway holds whose app id is `appId`, as its tree lists them: their titles.
+QStringList windowsOf(const QString& appId) {
+    const auto tree = run(QStringLiteral("swaymsg"),
+                          {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
+    QStringList titles;
+    QList<QJsonObject> pending{QJsonDocument::fromJson(tree.value_or(QString()).toUtf8()).object()};
+    while (!pending.isEmpty()) {
+        const QJsonObject node = pending.takeFirst();
+        if (node.value(QStringLiteral("app_id")).toString() == appId)
+            titles.append(node.value(QStringLiteral("name")).toString());
+        for (const char* children : {"nodes", "floating_nodes"})
+            for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+                pending.append(child.toObject());
+    }
+    return titles;
+}
+
+// Run from the build tree, with no desktop entry installed, the window names itself as people read
+// the program's name, not by a reverse-DNS identifier nobody installed an entry for.
+TEST(SwaySession, WindowWithoutATrayNamesItselfFromTheBuildTree) {
+    RunningProgram program(QStringLiteral("app-id"), QStringLiteral("UTC"), session("sway"));
+    ASSERT_TRUE(
+        waitUntil([&] { return program.newestWallpaper(QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
+    ASSERT_TRUE(program.launchAgain()); // a bare sway has no tray: the window is the way in
+    QStringList windows;
+    ASSERT_TRUE(waitUntil([&] { return !(windows = windowsOf(QStringLiteral("Pallimar"))).isEmpty(); }, 40s))
+        << "no window with the app id Pallimar";
+    EXPECT_EQ(windows, QStringList{QStringLiteral("Pallimar")});
+    // Tiled to the whole output, kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
+    waitUntil([] { return false; }, 1500ms);
+    screenshot(QStringLiteral("HEADLESS-1"))
+        .save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("sway-window.png")));
+}
+
 TEST(SwaySession, WaylandOutputsAreTheCurrentModes) {
     OutputPixels expected;
     const auto outputs = run(QStringLiteral("swaymsg"),

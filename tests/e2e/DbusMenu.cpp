@@ -106,6 +106,16 @@ bool clickMenuItem(const QDBusConnection& bus, const QString& item, int id) {
     return bus.send(message);
 }
 
+QString itemText(const QDBusConnection& bus, const QString& item, const QString& property) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        service(item), path(item), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), property});
+    const QDBusMessage reply = bus.call(message);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
 QString itemToolTip(const QDBusConnection& bus, const QString& item) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         service(item), path(item), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));

@@ -28,6 +28,8 @@ std::optional<QString> registeredItem(const QDBusConnection& bus);
 std::optional<MenuNode> menuLayout(const QDBusConnection& bus, const QString& item);
 // Clicks one item of the menu, as a panel does when the user chooses it; does not wait for the effect.
 bool clickMenuItem(const QDBusConnection& bus, const QString& item, int id);
+// A text property of the item, such as the label indicator panels show beside it (XAyatanaLabel).
+QString itemText(const QDBusConnection& bus, const QString& item, const QString& property);
 // The title of the item's tooltip: what it says when the pointer rests on it.
 QString itemToolTip(const QDBusConnection& bus, const QString& item);
 

@@ -88,9 +88,7 @@ protected:
     static void TearDownTestSuite() { installed.reset(); }
     static inline std::unique_ptr<QTemporaryDir> installed;
 
-    void SetUp() override {
-        ASSERT_TRUE(bus.isConnected());
-    }
+    void SetUp() override { ASSERT_TRUE(bus.isConnected()); }
 
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
@@ -254,6 +252,16 @@ TEST_F(TrayPanel, EverySettingIsOneClickAwayAndReachesTheDesktop) {
     ASSERT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
     picture = desktopPicture();
 
+    // Readable text: off at first; stored, checked and drawn once chosen.
+    EXPECT_FALSE(isChecked(QStringLiteral("Readable text")));
+    click(QStringLiteral("Readable text"));
+    ASSERT_TRUE(waitUntil([] { return storedSettings().value(QStringLiteral("readableText")) == true; }));
+    EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Readable text")); }));
+    ASSERT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
+    picture = desktopPicture();
+    waitUntil([] { return false; }, 1s);
+    keepScreenshot(grabRootWindow(), QStringLiteral("wallpaper-readable-text"));
+
     // French: the menu speaks French at once.
     click(QStringLiteral("Français"));
     EXPECT_TRUE(waitUntil([&] { return menuItem(QStringLiteral("Palette de couleurs")) != nullptr; }));
@@ -269,7 +277,7 @@ TEST_F(TrayPanel, EverySettingIsOneClickAwayAndReachesTheDesktop) {
     EXPECT_TRUE(waitUntil([&] { return isChecked(QStringLiteral("Uruchamiaj przy logowaniu")); }));
 
     // The editor: typed text is saved, shown on the item and drawn on the wallpaper.
-    click(QStringLiteral("Własny tekst…"));
+    click(QStringLiteral("Edytuj własny tekst…"));
     const QString window = dialogWindow();
     ASSERT_FALSE(window.isEmpty()) << "the editor never showed";
     run(QStringLiteral("xdotool"),
@@ -282,6 +290,18 @@ TEST_F(TrayPanel, EverySettingIsOneClickAwayAndReachesTheDesktop) {
         20s))
         << "stored: " << storedSettings().value(QStringLiteral("customText")).toString().toStdString();
     EXPECT_TRUE(waitUntil([&] { return itemToolTip(bus, *item) == QStringLiteral("Dzien dobry"); }));
+    // Beside the icon, where the panel shows labels; this one does not, and the menu says so.
+    EXPECT_EQ(itemText(bus, *item, QStringLiteral("XAyatanaLabel")), QStringLiteral("Dzien dobry"));
+    EXPECT_EQ(itemText(bus, *item, QStringLiteral("XAyatanaLabelGuide")), QStringLiteral("Dzien dobry"));
+    EXPECT_EQ(menuItem(QStringLiteral("Pokazuj tekst w panelu"))->enabled(), false);
+    // A panel asks the item itself on a left click only when it ignores that the item is a menu.
+    EXPECT_EQ(
+        run(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--session"),
+                                      QStringLiteral("-d"), item->section(u'/', 0, 0), QStringLiteral("-o"),
+                                      QStringLiteral("/StatusNotifierItem"), QStringLiteral("-p")})
+            .value_or(QString())
+            .contains(QLatin1String("readonly b ItemIsMenu = true")),
+        true);
     EXPECT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
     waitUntil([] { return false; }, 1s);
     keepScreenshot(grabRootWindow(), QStringLiteral("wallpaper-with-text"));
@@ -362,6 +382,43 @@ TEST_F(LateOrNoPanel, WithoutATrayTheWindowOpensAndItsChoicesReachTheDesktop) {
         20s))
         << "choosing in the window stored nothing";
     EXPECT_TRUE(waitUntil([&] { return desktopPicture() != picture; }, 30s));
+}
+
+// The first start without a tray: the question comes first and alone, the window after it, in front,
+// and the window's first choice then works.
+TEST_F(LateOrNoPanel, WithoutATrayTheFirstStartAsksBeforeTheWindowOpens) {
+    launch(program);
+    const QString question = dialogWindow();
+    ASSERT_FALSE(question.isEmpty()) << "no question at the first start";
+    const auto visibleWindows = [] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--classname"), QStringLiteral("^pallimar$")})
+            .value_or(QString())
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    // Well past the time the window opens without a tray: the question is still the only window.
+    waitUntil([] { return false; }, 12s);
+    EXPECT_EQ(visibleWindows(), QStringList{question.trimmed()});
+    keepScreenshot(grabRootWindow(), QStringLiteral("first-start-no-tray-question"));
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}); // not now
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindows().contains(question.trimmed()); }, 20s))
+        << "the question stayed";
+    const QString window = pallimarWindow(20s);
+    ASSERT_FALSE(window.isEmpty()) << "no window after the question";
+    EXPECT_EQ(visibleWindows(), QStringList{window});
+    keepWindowScreenshot(window, QStringLiteral("first-start-no-tray-window"));
+    EXPECT_EQ(storedSettings().value(QStringLiteral("loginAsked")), true);
+
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    press(window, QStringLiteral("Down"));
+    EXPECT_TRUE(waitUntil(
+        [] {
+            return storedSettings().contains(QStringLiteral("palette")) &&
+                   storedSettings().value(QStringLiteral("palette")).toString() != QStringLiteral("seasonal");
+        },
+        20s))
+        << "the window's first choice stored nothing";
 }
 
 TEST_F(LateOrNoPanel, ASecondLaunchShowsTheWindowAndEndsSuccessfully) {

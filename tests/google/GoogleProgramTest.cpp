@@ -14,6 +14,7 @@
 #include "google/GoogleCalendarController.h"
 #include "google/UrlOpener.h"
 #include "render/Renderer.h"
+#include "support/SessionKeyring.h"
 #include "system/LoginItem.h"
 #include "ui/GoogleCalendarFeature.h"
 #include "ui/GoogleCalendarWindow.h"
@@ -48,31 +49,6 @@ using namespace std::chrono_literals;
 
 const GoogleOAuthConfiguration client{QStringLiteral("1234-program.apps.googleusercontent.com"),
                                       QStringLiteral("program-secret")};
-
-// An unlocked gnome-keyring serving the Secret Service on this session's bus, for this test only.
-class Keyring {
-public:
-    Keyring() {
-        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon_.start(QStringLiteral("gnome-keyring-daemon"),
-                      {"--foreground", "--unlock", "--components=secrets"});
-        daemon_.write("pallimar-test");
-        daemon_.closeWriteChannel();
-    }
-    ~Keyring() {
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
-    bool ready() {
-        return waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        });
-    }
-
-private:
-    QProcess daemon_;
-};
 
 // The stored secret of our keyring item, or nothing when there is none.
 std::optional<QByteArray> keyringItem() {
@@ -207,8 +183,8 @@ GoogleEndpoints unreachable(const FakeGoogleServer& google) {
 }
 
 TEST(GoogleProgram, ConnectChooseShowAndDisconnect) {
-    Keyring keyring;
-    ASSERT_TRUE(keyring.ready());
+    fakes::SessionKeyring keyring;
+    ASSERT_TRUE(keyring.ready([](const std::function<bool()>& done) { return waitUntil(done); }));
     ASSERT_EQ(keyringItem(), std::nullopt);
 
     const QDate today = QDate::currentDate();

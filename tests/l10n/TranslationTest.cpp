@@ -27,7 +27,7 @@ TEST(Translations, EveryLanguageHasTheFullTables) {
     EXPECT_EQ(languageCodes(), QStringList({"pl", "en", "de", "fr"}));
     ASSERT_EQ(translations().keys(), QStringList({"de", "en", "fr", "pl"}));
     const auto polishKeys = translations()["pl"].strings.keys();
-    EXPECT_EQ(polishKeys.size(), 141);
+    EXPECT_EQ(polishKeys.size(), 188);
     for (const QString& code : languageCodes()) {
         SCOPED_TRACE(code.toStdString());
         const Translation& t = translation(code);

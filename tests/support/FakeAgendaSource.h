@@ -20,14 +20,24 @@ public:
         if (answer == Answer::never)
             return;
         shown_ = answer == Answer::events ? next : QList<AgendaEvent>{};
+        failing_ = answer == Answer::failure;
         if (onChange_)
             onChange_();
     }
     QList<AgendaEvent> events() const override { return shown_; }
+    std::optional<AppError> failure() const override {
+        if (!failing_)
+            return std::nullopt;
+        return AppError{
+            QStringLiteral("Test"), 1, QStringLiteral("Nie udało się pobrać kalendarza: %1"), {name}};
+    }
+
+    QString name = QStringLiteral("fake");
 
 private:
     std::function<void()> onChange_;
     QList<AgendaEvent> shown_;
+    bool failing_ = false;
 };
 
 } // namespace pallimar::fakes

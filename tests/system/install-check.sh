@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR, as a package would, and checks what desktops read from
-# it: a valid launcher and metainfo, both icons in the theme, and a working --export and tray module from
-# the installed copy (which must find both relative to itself, not in the build tree).
+# it: a valid launcher and metainfo, both icons in the theme, and a working --export, calendars module and
+# tray module from the installed copy (which must find them relative to itself, not in the build tree).
 set -euo pipefail
 build=$1
 id=$2
@@ -19,6 +19,10 @@ export HOME=$dest/home XDG_CONFIG_HOME=$dest/home/.config XDG_DATA_HOME=$dest/ho
 mkdir -p "$HOME"
 "$root/bin/pallimar" --export 2026-03-14 "$dest/wallpaper.png" vivid ocean
 file "$dest/wallpaper.png" | grep -q "PNG image data, 2560 x 1600"
+# An export with events loads the calendars module installed beside the program.
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//check//EN\r\nEND:VCALENDAR\r\n' >"$dest/empty.ics"
+"$root/bin/pallimar" --export 2026-03-14 "$dest/events.png" --calendar "$dest/empty.ics" --size 1600x1000
+file "$dest/events.png" | grep -q "PNG image data, 1600 x 1000"
 # The tray program is a private module the installed program finds beside itself: without a display it
 # gets as far as saying so.
 status=0

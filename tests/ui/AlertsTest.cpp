@@ -31,6 +31,15 @@ TEST(Alerts, LoginQuestionOffersYesFirst) {
     EXPECT_EQ(box->text(), QStringLiteral("<b>Bei der Anmeldung öffnen?</b>"));
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Ja"));
     EXPECT_TRUE(buttonTitles(*box).contains(QStringLiteral("Nicht jetzt")));
+    // True with a tray and without one: it names the choice, not a menu that may not exist.
+    EXPECT_EQ(
+        box->informativeText(),
+        QStringLiteral("<p>Die App aktualisiert deinen Hintergrund nach der Anmeldung jeden Tag. Du kannst "
+                       "das später mit „Bei der Anmeldung öffnen“ ändern.</p>"));
+    // The app's own icon, installed or not: its coloured ground, not a black glyph.
+    const QImage icon = box->iconPixmap().toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_GT(icon.pixelColor(icon.width() / 8, icon.height() / 2).hsvSaturation(), 100);
 
     for (const bool yes : {true, false}) {
         QTimer::singleShot(0, [yes] {

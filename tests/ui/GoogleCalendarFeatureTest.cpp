@@ -1,7 +1,7 @@
 #include "ui/GoogleCalendarFeature.h"
 
 #include "FakeCalendarClient.h"
-#include "app/AppFixture.h"
+#include "TrayFixture.h"
 #include "core/Resources.h"
 #include "google/GoogleCalendarController.h"
 #include "system/LoginItem.h"
@@ -21,7 +21,7 @@ namespace {
 using State = GoogleCalendarController::State;
 
 // The program on fakes: the application, its tray and the calendar, with a scripted Google.
-class FeatureTest : public fakes::AppFixture {
+class FeatureTest : public fakes::TrayFixture {
 protected:
     // The controller for a scripted Google; none configures it for good.
     std::unique_ptr<GoogleCalendarController>
@@ -42,15 +42,8 @@ protected:
             makeController = [this] {
                 return scriptedController(GoogleOAuthConfiguration{"1234-a.apps.googleusercontent.com", "s"});
             };
-        store.setBoolean(QStringLiteral("loginAsked"), true);
         store.setText(QStringLiteral("fourthColumnContent"), QStringLiteral("calendar"));
-        app =
-            std::make_unique<App>(AppParts{store, clock, scheduler, screens, desktop, systemEvents, renderer,
-                                           wallpaperFolder(), home.dataHome(), [this] { return languages; }});
-        tray = std::make_unique<Tray>(
-            *app, store, LoginItem(launchAgentURL(), QStringLiteral("/usr/bin/pallimar"), false));
-        tray->dialogs.temporaryLocation = [] { return false; };
-        tray->install();
+        makeAppAndTray();
         feature = std::make_unique<GoogleCalendarFeature>(*app, std::move(makeController));
         feature->install(*tray);
         app->launch();
@@ -65,7 +58,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<Tray> tray;
     std::unique_ptr<GoogleCalendarFeature> feature;
     fakes::FakeCalendarClient* google = nullptr;
     int controllersMade = 0;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace pallimar;
 using namespace pallimar::fakes;
 using State = GoogleCalendarController::State;
@@ -198,6 +200,33 @@ TEST_F(WindowTest, LayoutMatchesTheDesignInTopLeftCoordinates) {
     };
     for (const auto& [widget, expected] : frames)
         EXPECT_EQ(widget->geometry(), expected) << widget->objectName().toStdString();
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The help text is secondary, yet as readable as body text must be: 4.5:1 against the window.
+TEST_F(WindowTest, HelpTextMeetsBodyTextContrast) {
+    make(State::disconnected);
+    const QLabel* description = window->findChild<QLabel*>("description");
+    ASSERT_NE(description, nullptr);
+    const QColor ground = window->palette().color(QPalette::Window);
+    QColor text = description->palette().color(description->foregroundRole());
+    // A translucent colour (as the placeholder grey is) reads as its blend with the ground.
+    const auto blend = [&](double t, double g) { return t * text.alphaF() + g * (1 - text.alphaF()); };
+    text = QColor::fromRgbF(blend(text.redF(), ground.redF()), blend(text.greenF(), ground.greenF()),
+                            blend(text.blueF(), ground.blueF()));
+    EXPECT_GE(contrast(text, ground), 4.5) << text.name().toStdString();
+    EXPECT_NE(text, window->palette().color(QPalette::WindowText)); // still set apart from the status
 }
 
 TEST_F(WindowTest, ButtonsDriveTheController) {

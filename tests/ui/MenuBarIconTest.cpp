@@ -1,5 +1,9 @@
 #include "ui/MenuBarIcon.h"
 
+#include "core/BundleIdentifier.h"
+#include "support/TempHome.h"
+
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -102,6 +106,33 @@ TEST(MenuBarIcon, BuildTreeIconIsSharpAndReadsOnLightAndDarkPanels) {
             EXPECT_GT(contrasting, size * size / 6) << panel.name().toStdString();
         }
     }
+}
+
+// Run from a build tree: the app's own icon, not a black glyph, and a name desktops can show.
+TEST(MenuBarIcon, WindowsShowTheAppsIconAndNameInstalledOrNot) {
+    fakes::TempHome home;
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path() + QStringLiteral("/system")));
+
+    const QImage icon = appIcon().pixmap(128).toImage();
+    ASSERT_EQ(icon.size(), QSize(128, 128));
+    // The gradient ground of the icon, where a bare glyph would be transparent or black.
+    const QColor ground = icon.pixelColor(14, 64);
+    EXPECT_EQ(ground.alpha(), 255);
+    EXPECT_GT(ground.hsvSaturation(), 100);
+    EXPECT_GT(ground.value(), 100);
+    // No entry installed: the program's name, which GNOME's top bar shows as it is.
+    EXPECT_EQ(desktopFileName(), QStringLiteral("Pallimar"));
+
+    // Installed for the user: the entry's name, through which desktops find its icon and name.
+    ASSERT_TRUE(QDir().mkpath(home.dataHome() + QStringLiteral("/applications")));
+    QFile entry(home.dataHome() + QStringLiteral("/applications/") + bundleIdentifier() +
+                QStringLiteral(".desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Pallimar\nExec=pallimar\n");
+    entry.close();
+    EXPECT_EQ(desktopFileName(), bundleIdentifier());
+    qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/AppFixture.h"
 #include "system/LoginItem.h"
 #include "ui/Alerts.h"
+#include "ui/MenuBarIcon.h"
 #include "ui/PallimarWindow.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 
 namespace pallimar {
 namespace {
@@ -38,6 +38,27 @@ private:
     int& looks_;
 };
 
+// A tray item that keeps what it is told; the panel shows labels when the test says so.
+class FakeStatusItem final : public StatusItem {
+public:
+    explicit FakeStatusItem(bool showsLabels)
+        : showsLabels_(showsLabels) {}
+    QIcon icon() const override { return trayIcon(); }
+    void setToolTip(const QString& text) override { toolTip_ = text; }
+    QString toolTip() const override { return toolTip_; }
+    void setLabel(const QString& text) override { label_ = text; }
+    QString label() const override { return label_; }
+    bool showsLabel() const override { return showsLabels_; }
+    void setMenu(QMenu* menu) override { menu_ = menu; }
+    QMenu* menu() const override { return menu_; }
+    void show() override {}
+
+private:
+    bool showsLabels_;
+    QString toolTip_, label_;
+    QMenu* menu_ = nullptr;
+};
+
 // The tray on the application with fakes: dialogs answer as the test says and record what they showed.
 class TrayTest : public fakes::AppFixture {
 protected:
@@ -59,6 +80,8 @@ protected:
         };
         tray->dialogs.askLaunchAtLogin = [this](const QString&) {
             ++questions;
+            if (whileAsking)
+                whileAsking();
             return answerYes;
         };
         tray->dialogs.moveAlert = [this](const QString& language) { moveAlerts.append(language); };
@@ -69,6 +92,9 @@ protected:
             auto made = std::make_unique<FakeTrayPresence>(statusNotifierHost, xembedTray, trayLooks);
             presence = made.get();
             return made;
+        };
+        tray->statusItem = [this](TrayHost::Kind) {
+            return std::make_unique<FakeStatusItem>(panelShowsLabels);
         };
         tray->install();
         app->launch();
@@ -123,12 +149,13 @@ protected:
 
     std::unique_ptr<Tray> tray;
     std::optional<QString> editorAnswer;
-    bool statusNotifierHost = true, xembedTray = false;
+    bool statusNotifierHost = true, xembedTray = false, panelShowsLabels = true;
     int trayLooks = 0;
     QPointer<TrayPresence> presence;
     QStringList editorOpenedWith, detailsShown, settingsDetailsShown, moveAlerts, raised;
     int questions = 0, quits = 0;
     bool answerYes = false, temporary = false;
+    std::function<void()> whileAsking;
 };
 
 TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
@@ -136,21 +163,23 @@ TEST_F(TrayTest, MenuListsEverySettingInOrderWithCurrentValuesChecked) {
     launchTray();
     EXPECT_EQ(
         titles(tray->currentMenu()),
-        (QStringList{"Pallimar", "Custom text…", "Show text in menu bar", "Open at login", "Strong gradient",
-                     "Fourth column", "Google Calendar…", "Color palette", "Appearance", "Grain",
-                     "Day highlight", "Language", "---", "Quit until next login"}));
+        (QStringList{"Pallimar", "Custom text…", "Show text in the panel", "Open at login", "Strong gradient",
+                     "Fourth column", "Google Calendar…", "Calendars…", "Color palette", "Appearance",
+                     "Grain", "Readable text", "Day highlight", "Language", "---", "Quit until next login"}));
     EXPECT_FALSE(action(QStringLiteral("Pallimar"))->isEnabled());
-    EXPECT_TRUE(action(QStringLiteral("Show text in menu bar"))->isChecked());
+    EXPECT_TRUE(action(QStringLiteral("Show text in the panel"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("Open at login"))->isChecked());
     EXPECT_TRUE(action(QStringLiteral("Strong gradient"))->isChecked());
     EXPECT_TRUE(action(QStringLiteral("Grain"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("Readable text"))->isChecked());
 
     const QMenu* palettes = action(QStringLiteral("Color palette"))->menu();
     ASSERT_EQ(palettes->actions().size(), 13);
     EXPECT_EQ(palettes->actions().first()->text(), QStringLiteral("12 moods of the year"));
     EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"seasonal"});
     EXPECT_EQ(titles(action(QStringLiteral("Appearance"))->menu()),
-              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful"}));
+              (QStringList{"Premium · multicolor", "Light", "Dark", "Colorful",
+                           "Automatic (light or dark, as the desktop)"}));
     EXPECT_EQ(checkedIn(QStringLiteral("Appearance")), QStringList{"vivid"});
     EXPECT_EQ(titles(action(QStringLiteral("Fourth column"))->menu()),
               (QStringList{"Your text", "Today's events", "Custom text + events"}));
@@ -261,9 +290,11 @@ TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
     } cases[] = {
         {"Strong gradient", "gradient", false, true},
         {"Grain", "grainEnabled", false, true},
-        {"Show text in menu bar", "showTextInMenuBar", false, false},
+        {"Readable text", "readableText", true, true},
+        {"Show text in the panel", "showTextInMenuBar", false, false},
         {"Ocean", "palette", "ocean", true},
         {"Dark", "appearance", "dark", true},
+        {"Automatic (light or dark, as the desktop)", "appearance", "auto", true},
         {"Outline only", "highlight", "outline", true},
         {"Custom text + events", "fourthColumnContent", "both", true},
         {"Deutsch", "languageMode", "de", true},
@@ -275,15 +306,15 @@ TEST_F(TrayTest, EachChoiceIsStoredShownAndDrawn) {
             c.stored.isBool() ? QJsonValue(store.boolean(QString::fromLatin1(c.key)).value_or(true))
                               : QJsonValue(store.text(QString::fromLatin1(c.key)).value_or(QString()));
         EXPECT_EQ(stored, c.stored) << c.title;
-        // The menu shows the new state at once: toggles were on and are off, choices are checked.
+        // The menu shows the new state at once: toggles show what was stored, choices are checked.
         const QAction* again = action(QString::fromUtf8(c.title));
         ASSERT_NE(again, nullptr) << c.title;
-        EXPECT_EQ(again->isChecked(), !c.stored.isBool()) << c.title;
+        EXPECT_EQ(again->isChecked(), !c.stored.isBool() || c.stored.toBool()) << c.title;
         EXPECT_EQ(renderer.requests.size() > renders, c.redraws) << c.title;
     }
     // The menu now speaks German and shows every choice made above.
     EXPECT_EQ(checkedIn(QStringLiteral("Farbpalette")), QStringList{"ocean"});
-    EXPECT_EQ(checkedIn(QStringLiteral("Darstellung")), QStringList{"dark"});
+    EXPECT_EQ(checkedIn(QStringLiteral("Darstellung")), QStringList{"auto"});
     EXPECT_EQ(checkedIn(QStringLiteral("Tagesmarkierung")), QStringList{"outline"});
     EXPECT_EQ(checkedIn(QStringLiteral("Vierte Spalte")), QStringList{"both"});
     EXPECT_FALSE(action(QStringLiteral("Kräftiger Farbverlauf"))->isChecked());
@@ -327,32 +358,49 @@ TEST_F(TrayTest, CustomTextEditorResultDecidesWhatIsStored) {
 
 TEST_F(TrayTest, TextModeShowsTheCustomTextOnTheItem) {
     launchTray();
-    QSystemTrayIcon* status = tray->status();
+    StatusItem* status = tray->status();
     ASSERT_NE(status, nullptr);
     // The text setting is on by default, but there is no text: the icon alone.
     EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
     EXPECT_FALSE(status->icon().isNull());
     EXPECT_EQ(status->toolTip(), QStringLiteral("Pallimar"));
+    EXPECT_EQ(status->label(), QString());
 
     editorAnswer = QStringLiteral("  ");
     choose(QStringLiteral("Custom text…"));
     EXPECT_EQ(tray->statusKey(), QStringLiteral("text|  ")); // spaces are text too
     EXPECT_EQ(status->toolTip(), QStringLiteral("  "));
-    EXPECT_FALSE(status->icon().isNull()); // trays show no text: the icon stays
+    EXPECT_EQ(status->label(), QStringLiteral("  "));
+    EXPECT_FALSE(status->icon().isNull()); // the icon stays beside the text
 
-    choose(QStringLiteral("Show text in menu bar"));
+    choose(QStringLiteral("Show text in the panel"));
     EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
     EXPECT_EQ(status->toolTip(), QStringLiteral("Pallimar"));
+    EXPECT_EQ(status->label(), QString());
 
-    // An icon that went missing is set again, though the mode did not change.
-    status->setIcon(QIcon());
-    tray->refreshStatusTitle();
-    EXPECT_FALSE(status->icon().isNull());
-
-    choose(QStringLiteral("Show text in menu bar"));
+    choose(QStringLiteral("Show text in the panel"));
     editorAnswer = QString(); // Clear
     choose(QStringLiteral("Custom text…"));
     EXPECT_EQ(tray->statusKey(), QStringLiteral("icon"));
+}
+
+// A panel without labels: the choice says why it cannot be made, in the menu and in the window.
+TEST_F(TrayTest, TheTextChoiceSaysWhyWhereThePanelShowsNoLabels) {
+    panelShowsLabels = false;
+    launchTray();
+    const QAction* choice = action(QStringLiteral("Show text in the panel"));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isEnabled());
+    const QList<QAction*> items = tray->currentMenu()->actions();
+    const QAction* reason = items.value(items.indexOf(choice) + 1);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QStringLiteral("The panel here shows no text beside icons."));
+    EXPECT_FALSE(reason->isEnabled());
+
+    tray->showWindow();
+    EXPECT_FALSE(control<QCheckBox>(TrayEntry::Id::menuBarText)->isEnabled());
+    EXPECT_EQ(tray->window()->detail(TrayEntry::Id::menuBarText)->text(), reason->text());
+    EXPECT_FALSE(tray->window()->detail(TrayEntry::Id::menuBarText)->isHidden());
 }
 
 TEST_F(TrayTest, OpenAtLoginWritesAndDeletesTheAutostartEntry) {
@@ -438,6 +486,8 @@ TEST_F(TrayTest, ASecondClickRaisesTheOpenDialogInsteadOfStackingAnother) {
 TEST_F(TrayTest, TheItemAppearsWhenATrayDoesAndTheWindowWhenNoneDoes) {
     store.setBoolean(QStringLiteral("loginAsked"), true);
     statusNotifierHost = false;
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
     launchTray(); // 5 s after the start
     EXPECT_EQ(tray->status(), nullptr);
     EXPECT_EQ(tray->window(), nullptr);
@@ -446,6 +496,13 @@ TEST_F(TrayTest, TheItemAppearsWhenATrayDoesAndTheWindowWhenNoneDoes) {
     ASSERT_NE(tray->window(), nullptr);
     EXPECT_TRUE(tray->window()->isVisible());
     EXPECT_FALSE(tray->window()->noTrayNotice()->isHidden());
+    EXPECT_EQ(tray->window()->noTrayNotice()->text(),
+              QStringLiteral("No tray was found, so the settings are in this window."));
+    EXPECT_FALSE(tray->window()->skipAtStartBox()->isHidden());
+    // Only GNOME needs an extension for a tray.
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    tray->window()->refresh();
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
     EXPECT_EQ(
         tray->window()->noTrayNotice()->text(),
         QStringLiteral("No tray was found, so the settings are in this window. On GNOME, add an extension "
@@ -455,9 +512,12 @@ TEST_F(TrayTest, TheItemAppearsWhenATrayDoesAndTheWindowWhenNoneDoes) {
     statusNotifierHost = true;
     traysChanged();
     ASSERT_NE(tray->status(), nullptr);
-    EXPECT_EQ(tray->status()->contextMenu(), tray->currentMenu());
+    EXPECT_EQ(tray->status()->menu(), tray->currentMenu());
     EXPECT_TRUE(tray->window()->isVisible());
     EXPECT_TRUE(tray->window()->noTrayNotice()->isHidden());
+    // The window opens by itself no more: the choice not to let it would concern nothing.
+    EXPECT_TRUE(tray->window()->skipAtStartBox()->isHidden());
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 TEST_F(TrayTest, TheWindowStaysClosedWithATrayOrWhenTheUserSaidSo) {
@@ -533,6 +593,57 @@ TEST_F(TrayTest, TheTrayIsLookedForWhenTheDesktopAnnouncesAChangeAndAnXEmbedOneW
     }
 }
 
+// The question at the first start never sits behind the window: a window due while it is open (no
+// tray came, or a second launch) opens once it is answered, showing the answer.
+TEST_F(TrayTest, WithoutATrayTheLoginQuestionComesBeforeTheWindow) {
+    statusNotifierHost = false;
+    answerYes = true;
+    bool windowDuringQuestion = true;
+    // The window falls due while the question is open, as when it is answered after 10 s.
+    whileAsking = [&] {
+        tray->showWindow(true);
+        windowDuringQuestion = tray->window() != nullptr;
+    };
+    launchTray();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(windowDuringQuestion);
+    ASSERT_NE(tray->window(), nullptr);
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_FALSE(tray->window()->noTrayNotice()->isHidden());
+    EXPECT_TRUE(control<QCheckBox>(TrayEntry::Id::login)->isChecked());
+}
+
+// A longer language widens the window around its centre, and every text still fits; a window made
+// much larger (a tiling compositor) keeps its controls together.
+TEST_F(TrayTest, TheWindowGrowsAroundItsCentreAndKeepsItsControlsTogether) {
+    store.setBoolean(QStringLiteral("loginAsked"), true);
+    statusNotifierHost = false; // the window's widest row has the choice not to open it at start
+    launchTray();
+    tray->showWindow(true);
+    PallimarWindow* window = tray->window();
+    const QPoint centre = window->geometry().center();
+    const int start = window->width();
+    int widest = start;
+    for (const char* language : {"pl", "en", "de", "fr", "pl"}) {
+        SCOPED_TRACE(language);
+        tray->choose(TrayEntry::Id::language, QString::fromLatin1(language));
+        EXPECT_GE(window->width(), window->sizeHint().width());
+        EXPECT_GE(window->width(), widest); // never narrower under the pointer
+        widest = window->width();
+        EXPECT_LE((window->geometry().center() - centre).manhattanLength(), 2);
+    }
+    EXPECT_GT(widest, start); // French needs more room than Polish
+
+    window->resize(3000, 2000);
+    const QWidget* first = window->control(TrayEntry::Id::palette);
+    const QWidget* last = window->control(TrayEntry::Id::quit);
+    const int top = first->mapTo(window, QPoint(0, 0)).y();
+    const int bottom = last->mapTo(window, QPoint(0, last->height())).y();
+    EXPECT_LE(bottom - top, window->sizeHint().height());
+    EXPECT_LE(last->mapTo(window, QPoint(last->width(), 0)).x() - first->mapTo(window, QPoint(0, 0)).x(),
+              window->fontMetrics().averageCharWidth() * 100);
+}
+
 TEST_F(TrayTest, TheWindowOffersTheMenusChoicesAndActsThroughThem) {
     store.setBoolean(QStringLiteral("loginAsked"), true);
     launchTray();
@@ -563,6 +674,14 @@ TEST_F(TrayTest, TheWindowOffersTheMenusChoicesAndActsThroughThem) {
     EXPECT_EQ(store.text(QStringLiteral("palette")), QStringLiteral("ocean"));
     EXPECT_GT(renderer.requests.size(), renders);
     EXPECT_EQ(checkedIn(QStringLiteral("Color palette")), QStringList{"ocean"});
+    auto* appearance = control<QComboBox>(TrayEntry::Id::appearance);
+    const int automatic = appearance->findData(QStringLiteral("auto"));
+    ASSERT_EQ(automatic, 4); // after the four appearances
+    EXPECT_EQ(appearance->itemText(automatic), QStringLiteral("Automatic (light or dark, as the desktop)"));
+    appearance->setCurrentIndex(automatic);
+    emit appearance->activated(automatic);
+    EXPECT_EQ(store.text(QStringLiteral("appearance")), QStringLiteral("auto"));
+    EXPECT_EQ(checkedIn(QStringLiteral("Appearance")), QStringList{"auto"});
     control<QCheckBox>(TrayEntry::Id::gradient)->click();
     EXPECT_EQ(store.boolean(QStringLiteral("gradient")), false);
     EXPECT_FALSE(action(QStringLiteral("Strong gradient"))->isChecked());
@@ -572,7 +691,7 @@ TEST_F(TrayTest, TheWindowOffersTheMenusChoicesAndActsThroughThem) {
     EXPECT_EQ(control<QCheckBox>(TrayEntry::Id::grain)->text(), QStringLiteral("Körnung"));
     EXPECT_EQ(control<QComboBox>(TrayEntry::Id::language)->currentData(), QStringLiteral("de"));
     EXPECT_EQ(control<QComboBox>(TrayEntry::Id::palette)->currentData(), QStringLiteral("ocean"));
-    EXPECT_EQ(window->skipAtStartBox()->text(), QStringLiteral("Beim Start nicht öffnen"));
+    EXPECT_EQ(window->skipAtStartBox()->text(), QStringLiteral("Dieses Fenster beim Start nicht öffnen"));
 
     control<QPushButton>(TrayEntry::Id::customText)->click();
     EXPECT_EQ(editorOpenedWith, QStringList{"|de"});

@@ -157,6 +157,42 @@ int main(int argc, char** argv) {
     if (!writeSheet(written.last(), words, resources))
         return 1;
 
+    // Readable text, before and after, on the looks that read worst without it.
+    QList<Tile> readable;
+    const std::array<std::tuple<const char*, Appearance, QDate>, 8> hardest{{
+        {"seasonal", Appearance::Vivid, QDate(2026, 12, 18)},
+        {"seasonal", Appearance::Vivid, QDate(2027, 1, 15)},
+        {"lavender", Appearance::Vivid, QDate(2026, 2, 3)},
+        {"retro-orange", Appearance::Vivid, QDate(2026, 2, 3)},
+        {"retro-olive", Appearance::Vivid, QDate(2026, 8, 31)},
+        {"retro-petrol", Appearance::Colorful, QDate(2026, 2, 3)},
+        {"seasonal", Appearance::Dark, QDate(2026, 6, 6)},
+        {"retro-yellow", Appearance::Vivid, QDate(2026, 10, 24)},
+    }};
+    for (const auto& [palette, appearance, when] : hardest)
+        for (bool help : {false, true}) {
+            WallpaperRequest request = baseRequest(when.startOfDay().addSecs(12 * 3600), tileSize);
+            request.palette = QString::fromLatin1(palette);
+            request.appearance = appearance;
+            request.gradient = when.month() % 2 == 0;
+            request.contrastHelp = help;
+            readable.append(
+                {QStringLiteral("%1 · %2 · %3 · readable text %4")
+                     .arg(palette, rawValue(appearance), when.toString(Qt::ISODate), help ? "on" : "off"),
+                 request});
+        }
+    written << out.filePath(QStringLiteral("readable-text.png"));
+    if (!writeSheet(written.last(), readable, resources))
+        return 1;
+    for (bool help : {false, true}) {
+        WallpaperRequest request =
+            baseRequest(QDate(2026, 12, 18).startOfDay().addSecs(12 * 3600), {1600, 1000});
+        request.contrastHelp = help;
+        written << out.filePath(QStringLiteral("readable-text-%1.png").arg(help ? "on" : "off"));
+        if (!renderTile(request, resources).save(written.last()))
+            return 1;
+    }
+
     for (int scale : {1, 2}) {
         const QImage image = renderTile(baseRequest(date, QSize(1600, 1000) * scale), resources);
         written << out.filePath(QStringLiteral("detail-%1x.png").arg(scale));

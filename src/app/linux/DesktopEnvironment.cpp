@@ -122,4 +122,13 @@ DesktopKind desktopKind(const QProcessEnvironment& environment) {
     return DesktopKind::Unsupported;
 }
 
+bool shellSwitchesDarkPicture(const QProcessEnvironment& environment) {
+    const QString first = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                              .section(u':', 0, 0, QString::SectionSkipEmpty)
+                              .trimmed()
+                              .toLower();
+    return first == QLatin1String("gnome") || first == QLatin1String("ubuntu") ||
+           first == QLatin1String("gnome-classic");
+}
+
 } // namespace pallimar

@@ -27,4 +27,9 @@ enum class DesktopKind {
 // DESKTOP_SESSION, then XDG_SESSION_TYPE. Pure, so the real-world values can be tabled in tests.
 DesktopKind desktopKind(const QProcessEnvironment& environment);
 
+// Whether the session is GNOME Shell's (GNOME, Ubuntu's GNOME, GNOME Classic), which shows the
+// background's dark-style picture by itself while the dark style is on; the rest of the family
+// (Budgie, Unity, Pantheon, Flashback) shows the one picture.
+bool shellSwitchesDarkPicture(const QProcessEnvironment& environment);
+
 } // namespace pallimar

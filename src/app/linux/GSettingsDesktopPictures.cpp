@@ -1,13 +1,10 @@
-// GIO first: its structs have members named like Qt's keyword macros.
-#include <gio/gio.h>
+#include "app/linux/GSettingsAccess.h"
 
 #include "app/linux/GSettingsDesktopPictures.h"
 
 #include "app/linux/DesktopErrors.h"
 
 #include <QUrl>
-
-#include <memory>
 
 namespace pallimar {
 namespace {
@@ -26,36 +23,10 @@ Keys keysOf(GSettingsDesktopPictures::Flavour flavour) {
     case GSettingsDesktopPictures::Flavour::Mate:
         return {"org.mate.background", "picture-filename", nullptr, false};
     case GSettingsDesktopPictures::Flavour::Gnome:
+    case GSettingsDesktopPictures::Flavour::GnomeShell:
         break;
     }
     return {"org.gnome.desktop.background", "picture-uri", "picture-uri-dark", true};
-}
-
-struct SettingsDeleter {
-    void operator()(GSettings* settings) const { g_object_unref(settings); }
-};
-using SettingsPointer = std::unique_ptr<GSettings, SettingsDeleter>;
-
-// g_settings_new() aborts the program on a schema that is not installed; look it up first.
-SettingsPointer openSettings(const char* schemaId, bool* hasDark = nullptr, const char* darkKey = nullptr) {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source)
-        return nullptr;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaId, TRUE);
-    if (!schema)
-        return nullptr;
-    if (hasDark)
-        *hasDark = darkKey && g_settings_schema_has_key(schema, darkKey);
-    SettingsPointer settings(g_settings_new_full(schema, nullptr, nullptr));
-    g_settings_schema_unref(schema);
-    return settings;
-}
-
-QString readString(GSettings* settings, const char* key) {
-    gchar* value = g_settings_get_string(settings, key);
-    QString text = QString::fromUtf8(value);
-    g_free(value);
-    return text;
 }
 
 QString toSetting(const Keys& keys, const QString& file) {
@@ -83,30 +54,49 @@ GSettingsDesktopPictures::GSettingsDesktopPictures(Flavour flavour, const Screen
 ShownPicture GSettingsDesktopPictures::shownFile(std::optional<Fit> fit) const {
     const Keys keys = keysOf(flavour_);
     bool hasDark = false;
-    const SettingsPointer settings = openSettings(keys.schema, &hasDark, keys.dark);
+    const gsettings::SettingsPointer settings = gsettings::open(keys.schema, nullptr, &hasDark, keys.dark);
     if (!settings)
         return ShownPicture::unknown();
-    const QString picture = readString(settings.get(), keys.picture);
+    const QString picture = gsettings::readString(settings.get(), keys.picture);
     if (picture.isEmpty())
         return ShownPicture::nothing();
+    const QString dark = hasDark ? gsettings::readString(settings.get(), keys.dark) : picture;
     // Reset behind our back, the dark key or the options leave the picture shown another way.
-    const bool asSet =
-        !fit || ((!hasDark || readString(settings.get(), keys.dark) == picture) &&
-                 readString(settings.get(), "picture-options") == QLatin1String(optionsOf(*fit)));
-    return ShownPicture::of(fromSetting(keys, picture), asSet);
+    const bool asSet = !fit || (!dark.isEmpty() && gsettings::readString(settings.get(), "picture-options") ==
+                                                       QLatin1String(optionsOf(*fit)));
+    return ShownPicture::of(fromSetting(keys, picture), asSet,
+                            dark == picture ? QString() : fromSetting(keys, dark));
+}
+
+bool GSettingsDesktopPictures::switchesWithStyle() const {
+    if (flavour_ != Flavour::GnomeShell)
+        return false;
+    // Every pass asks; the installed schema does not change while we run, once it is there.
+    if (!hasDarkKey_) {
+        const Keys keys = keysOf(flavour_);
+        bool hasDark = false;
+        if (gsettings::open(keys.schema, nullptr, &hasDark, keys.dark))
+            hasDarkKey_ = hasDark;
+    }
+    return hasDarkKey_.value_or(false);
 }
 
 Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
+    return showStyled(file, QString(), fit);
+}
+
+Status GSettingsDesktopPictures::showStyled(const QString& file, const QString& dark, Fit fit) {
     const Keys keys = keysOf(flavour_);
     bool hasDark = false;
-    const SettingsPointer settings = openSettings(keys.schema, &hasDark, keys.dark);
+    const gsettings::SettingsPointer settings = gsettings::open(keys.schema, nullptr, &hasDark, keys.dark);
     if (!settings)
         return std::unexpected(platformError(QStringLiteral("Brakuje schematu ustawień pulpitu %1."),
                                              {QString::fromLatin1(keys.schema)}));
     const QByteArray value = toSetting(keys, file).toUtf8();
+    const QByteArray darkValue = dark.isEmpty() ? value : toSetting(keys, dark).toUtf8();
     bool written = g_settings_set_string(settings.get(), keys.picture, value.constData());
     if (hasDark)
-        written = g_settings_set_string(settings.get(), keys.dark, value.constData()) && written;
+        written = g_settings_set_string(settings.get(), keys.dark, darkValue.constData()) && written;
     written = g_settings_set_string(settings.get(), "picture-options", optionsOf(fit)) && written;
     g_settings_sync();
     if (!written)
@@ -114,7 +104,7 @@ Status GSettingsDesktopPictures::show(const QString& file, Fit fit) {
             platformError(QStringLiteral("Ustawienie tapety pulpitu jest zablokowane (%1)."),
                           {QString::fromLatin1(keys.schema)}));
     // Without a session bus the write is dropped silently; only reading it back tells.
-    if (shownFile(fit) != ShownPicture::of(file))
+    if (shownFile(fit) != ShownPicture::of(file, true, hasDark ? dark : QString()))
         return std::unexpected(desktopErrors::notKept(QStringLiteral("GSettings")));
     return {};
 }

@@ -1,8 +1,8 @@
 #include "app/linux/LinuxDesktopPictures.h"
 
 #include "app/NoDesktopPictures.h"
-#include "app/linux/DeepinDesktopPictures.h"
 #include "app/linux/CosmicDesktopPictures.h"
+#include "app/linux/DeepinDesktopPictures.h"
 #include "app/linux/GSettingsDesktopPictures.h"
 #include "app/linux/HyprlandDesktopPictures.h"
 #include "app/linux/KdeDesktopPictures.h"
@@ -26,11 +26,16 @@ std::unique_ptr<SwaybgDesktopPictures> ownSwaybg() {
             .filePath(QStringLiteral("pallimar")));
 }
 
+// The spanned composites are the backend's own, apart from the wallpapers housekeeping looks at.
+QString compositeFolder(const QString& wallpaperFolder) {
+    return QDir(wallpaperFolder).filePath(QStringLiteral("spanned"));
+}
+
 } // namespace
 
 std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const ScreenSource& screens,
                                                      const QString& wallpaperFolder) {
-    const QString composites = QDir(wallpaperFolder).filePath(QStringLiteral("spanned"));
+    const QString composites = compositeFolder(wallpaperFolder);
     using Flavour = GSettingsDesktopPictures::Flavour;
     switch (kind) {
     case DesktopKind::Xfce:
@@ -70,8 +75,12 @@ std::unique_ptr<DesktopPictures> makeDesktopPictures(DesktopKind kind, const Scr
 
 std::unique_ptr<DesktopPictures> desktopPicturesForSession(const ScreenSource& screens,
                                                            const QString& wallpaperFolder) {
-    return makeDesktopPictures(desktopKind(QProcessEnvironment::systemEnvironment()), screens,
-                               wallpaperFolder);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const DesktopKind kind = desktopKind(environment);
+    if (kind == DesktopKind::Gnome && shellSwitchesDarkPicture(environment))
+        return std::make_unique<GSettingsDesktopPictures>(GSettingsDesktopPictures::Flavour::GnomeShell,
+                                                          screens, compositeFolder(wallpaperFolder));
+    return makeDesktopPictures(kind, screens, wallpaperFolder);
 }
 
 } // namespace pallimar

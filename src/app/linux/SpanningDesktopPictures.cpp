@@ -25,23 +25,40 @@ ShownPicture SpanningDesktopPictures::shownPicture(const Screen& screen) const {
     // A picture of ours counts as set only while shown the way it was set; anyone else's as it is.
     if (!composite_.isEmpty() && shown.file == composite_) {
         const auto source = compositeSources_.find(screen);
-        return source ? ShownPicture::of(*source, shownFile(Fit::Span).asSet) : ShownPicture::nothing();
+        if (!source)
+            return ShownPicture::nothing();
+        QString dark = shown.dark;
+        if (!dark.isEmpty() && dark == darkComposite_)
+            dark = compositeDarkSources_.find(screen).value_or(QString());
+        return ShownPicture::of(*source, shownFile(Fit::Span).asSet, dark == *source ? QString() : dark);
     }
     if (own_.hasFile(shown.file))
-        return ShownPicture::of(shown.file, shownFile(Fit::Zoom).asSet);
+        return ShownPicture::of(shown.file, shownFile(Fit::Zoom).asSet, shown.dark);
     return shown;
 }
 
 Status SpanningDesktopPictures::setPicture(const Screen& screen, const QString& file) {
+    return place(screen, file, QString());
+}
+
+Status SpanningDesktopPictures::setStyledPicture(const Screen& screen, const QString& file,
+                                                 const QString& dark) {
+    return place(screen, file, switchesWithStyle() ? dark : QString());
+}
+
+Status SpanningDesktopPictures::place(const Screen& screen, const QString& file, const QString& dark) {
     own_.set(screen, file);
+    ownDark_.set(screen, dark.isEmpty() ? file : dark);
 
     const QList<Screen> screens = screens_.screens();
     if (screens.size() <= 1) {
-        if (auto shown = show(file, Fit::Zoom); !shown)
+        if (auto shown = showStyled(file, dark, Fit::Zoom); !shown)
             return shown;
         composite_.clear();
+        darkComposite_.clear();
         compositeSources_.clear();
-        removeCompositesOtherThan(QString());
+        compositeDarkSources_.clear();
+        removeCompositesOtherThan({});
         return {};
     }
 
@@ -50,20 +67,36 @@ Status SpanningDesktopPictures::setPicture(const Screen& screen, const QString& 
         shown.kind == ShownPicture::Kind::file && shown.file != composite_)
         background_ = shown.file;
     ScreenFiles sources;
+    ScreenFiles darkSources;
+    bool pair = false;
     for (const Screen& current : screens)
-        if (const auto own = own_.find(current))
+        if (const auto own = own_.find(current)) {
+            const QString ownDark = ownDark_.find(current).value_or(*own);
             sources.set(current, *own);
-        else if (background_)
+            darkSources.set(current, ownDark);
+            pair = pair || ownDark != *own;
+        } else if (background_) {
             sources.set(current, *background_);
+            darkSources.set(current, *background_);
+        }
 
     const auto composite = writeComposite(screens, sources.of(screens));
     if (!composite)
         return std::unexpected(composite.error());
-    if (auto shown = show(*composite, Fit::Span); !shown)
+    QString darkComposite;
+    if (pair) {
+        const auto written = writeComposite(screens, darkSources.of(screens));
+        if (!written)
+            return std::unexpected(written.error());
+        darkComposite = *written;
+    }
+    if (auto shown = showStyled(*composite, darkComposite, Fit::Span); !shown)
         return shown;
     composite_ = *composite;
+    darkComposite_ = darkComposite;
     compositeSources_ = sources;
-    removeCompositesOtherThan(composite_);
+    compositeDarkSources_ = darkSources;
+    removeCompositesOtherThan({composite_, darkComposite_});
     return {};
 }
 
@@ -92,11 +125,11 @@ Result<QString> SpanningDesktopPictures::writeComposite(const QList<Screen>& scr
     return path;
 }
 
-void SpanningDesktopPictures::removeCompositesOtherThan(const QString& keep) const {
+void SpanningDesktopPictures::removeCompositesOtherThan(const QStringList& keep) const {
     const QDir folder(compositeFolder_);
     for (const QFileInfo& entry :
          folder.entryInfoList({compositePrefix + QStringLiteral("*.png")}, QDir::Files))
-        if (entry.filePath() != keep && !entry.isSymLink())
+        if (!keep.contains(entry.filePath()) && !entry.isSymLink())
             QFile::remove(entry.filePath());
 }
 

@@ -1,0 +1,346 @@
+#include "render/TextContrast.h"
+
+#include "render/Colour.h"
+#include "render/ScenePainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace pallimar {
+
+namespace {
+
+// The check works on the design grid, one cell per design unit: fine enough for a 12-unit text,
+// and the same work whatever the size of the bitmap.
+constexpr QRect canvasGrid(0, 0, 1600, 1000);
+
+constexpr double darkPercentile = 0.05;
+constexpr double lightPercentile = 0.95;
+// Headroom over the required ratio: the grid samples fewer pixels than the bitmap has, and grain
+// makes every sample set a little different.
+constexpr double headroom = 1.1;
+
+// A byte per cell over `rect` of the design grid.
+struct Grid {
+    QRect rect;
+    std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(std::size_t(rect.width() * rect.height()));
+
+    std::uint8_t& at(int x, int y) { return cells[std::size_t(y * rect.width() + x)]; }
+};
+
+enum class Pass {
+    Spread, // set where any cell within the radius is set
+    Blur,   // the mean of the cells within the radius
+};
+
+// One running-sum pass along every row or every column, so the cost does not grow with the radius.
+void boxPass(Grid& grid, int radius, bool alongRows, Pass pass) {
+    const int width = grid.rect.width(), height = grid.rect.height();
+    const int length = alongRows ? width : height, lines = alongRows ? height : width;
+    const int step = alongRows ? 1 : width, lineStep = alongRows ? width : 1;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        std::uint8_t* start = grid.cells.data() + std::ptrdiff_t(l) * lineStep;
+        int sum = 0;
+        for (int i = 0; i < std::min(radius, length); ++i)
+            sum += start[i * step];
+        for (int i = 0; i < length; ++i) {
+            if (i + radius < length)
+                sum += start[(i + radius) * step];
+            if (i - radius - 1 >= 0)
+                sum -= start[(i - radius - 1) * step];
+            line[std::size_t(i)] =
+                pass == Pass::Spread ? (sum > 0 ? 255 : 0) : std::uint8_t(sum / (2 * radius + 1));
+        }
+        for (int i = 0; i < length; ++i)
+            start[i * step] = line[std::size_t(i)];
+    }
+}
+
+void spread(Grid& grid, int radius) {
+    boxPass(grid, radius, true, Pass::Spread);
+    boxPass(grid, radius, false, Pass::Spread);
+}
+
+// Two box passes each way: close to a Gaussian, reaching 2 * radius.
+void blur(Grid& grid, int radius) {
+    for (int i = 0; i < 2; ++i) {
+        boxPass(grid, radius, true, Pass::Blur);
+        boxPass(grid, radius, false, Pass::Blur);
+    }
+}
+
+// The band around its glyphs that a text is read against, in design units: 6 % of the em for the
+// large texts, at least three units for the small ones.
+int readingBand(const FontSpec& font) {
+    return int(std::ceil(std::max(3.0, 0.06 * font.size)));
+}
+
+// A halo is full over the reading band and fades out beyond it over twice this many units.
+int haloSoftening(int band) {
+    return std::max(5, band);
+}
+
+// The cells the glyphs of `item` cover.
+Grid coverage(const SceneItem& item, const QRect& rect) {
+    QImage mask(rect.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    QPainter painter(&mask);
+    painter.translate(-rect.topLeft());
+    paintScene(painter, Scene{{item}}, Qt::black);
+    painter.end();
+    Grid grid{rect};
+    for (int y = 0; y < rect.height(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        for (int x = 0; x < rect.width(); ++x)
+            grid.at(x, y) = row[x] > 0 ? 255 : 0;
+    }
+    return grid;
+}
+
+// The strongest of the shapes drawn before item `index` that may lie under `rect`: the scene's own
+// marks (the day's circle) are part of what a text is read against.
+double marksUnder(const Scene& scene, qsizetype index, const QRectF& rect) {
+    double alpha = 0;
+    for (qsizetype i = 0; i < index; ++i) {
+        const SceneItem& item = scene.items[i];
+        QRectF bounds;
+        if (const auto* circle = std::get_if<SceneCircle>(&item.shape))
+            bounds = circle->bounds;
+        else if (const auto* line = std::get_if<SceneLine>(&item.shape))
+            bounds = QRectF(line->line.p1(), line->line.p2())
+                         .normalized()
+                         .adjusted(-line->width, -line->width, line->width, line->width);
+        if (bounds.intersects(rect))
+            alpha = std::max(alpha, item.alpha);
+    }
+    return alpha;
+}
+
+// In 8-bit fixed point, as the painter blends: the search below mixes every sample many times.
+QRgb mix(QRgb from, QRgb toward, double fraction) {
+    const int weight = int(std::lround(fraction * 256));
+    const auto channel = [weight](int x, int y) { return (x * (256 - weight) + y * weight + 128) >> 8; };
+    return qRgb(channel(qRed(from), qRed(toward)), channel(qGreen(from), qGreen(toward)),
+                channel(qBlue(from), qBlue(toward)));
+}
+
+// What a text reads against: the background's dark and light percentile, and the text's contrast
+// to the worse of them.
+struct Reading {
+    QRgb dark = 0, light = 0;
+    double contrast = 21;
+};
+
+// The opposite polarity in the hue of the background it lifts the text from: a deep shade of it
+// under light ink, a pale tint of it under dark ink.
+QRgb haloColour(const Reading& background, const QColor& ink) {
+    return relativeLuminance(ink.rgb()) > 0.5 ? mix(background.light, qRgb(0, 0, 0), 0.75)
+                                              : mix(background.dark, qRgb(255, 255, 255), 0.75);
+}
+
+// A halo: its colour, and its opacity over the reading band; beyond it the halo's shape fades it.
+struct Halo {
+    QRgb colour = 0;
+    double strength = 0;
+
+    double opacity(std::uint8_t shape) const { return strength * shape / 255.0; }
+};
+
+// A pixel of the backdrop around a text's glyphs, and the halo's shape over it.
+struct Sample {
+    QRgb pixel;
+    std::uint8_t shape;
+};
+
+Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
+    const QRgb inkRgb = ink.rgb();
+    std::vector<std::pair<double, QRgb>> seen;
+    seen.reserve(samples.size());
+    for (const Sample& sample : samples) {
+        QRgb pixel =
+            halo.strength > 0 ? mix(sample.pixel, halo.colour, halo.opacity(sample.shape)) : sample.pixel;
+        if (marks > 0)
+            pixel = mix(pixel, inkRgb, marks);
+        seen.emplace_back(relativeLuminance(pixel), pixel);
+    }
+    const auto at = [&](double share) {
+        const auto nth = seen.begin() + std::ptrdiff_t(share * double(seen.size() - 1));
+        std::nth_element(seen.begin(), nth, seen.end());
+        return nth->second;
+    };
+    Reading r{at(darkPercentile), at(lightPercentile)};
+    r.contrast = std::min(contrastRatio(inkRgb, r.dark), contrastRatio(inkRgb, r.light));
+    return r;
+}
+
+// The least strength of `halo` that lifts the text to `required`, to within 1/128.
+double leastStrength(const std::vector<Sample>& samples, Halo halo, double marks, const QColor& ink,
+                     double required) {
+    double low = 0, high = 1;
+    for (int i = 0; i < 7; ++i) {
+        halo.strength = (low + high) / 2;
+        (reading(samples, halo, marks, ink).contrast >= required ? high : low) = halo.strength;
+    }
+    return high;
+}
+
+// The cells of `band` that `glyphs` leaves free, about as many as a percentile needs to be steady
+// however large the text.
+std::vector<QPoint> cellsAround(const Grid& band, const Grid& glyphs) {
+    constexpr std::size_t enough = 1024;
+    std::size_t free = 0;
+    for (std::size_t i = 0; i < band.cells.size(); ++i)
+        free += band.cells[i] && !glyphs.cells[i];
+    const std::size_t stride = std::max<std::size_t>(1, free / enough);
+    std::vector<QPoint> cells;
+    std::size_t seen = 0;
+    for (int y = 0; y < band.rect.height(); ++y)
+        for (int x = 0; x < band.rect.width(); ++x) {
+            const auto i = std::size_t(y * band.rect.width() + x);
+            if (band.cells[i] && !glyphs.cells[i] && seen++ % stride == 0)
+                cells.emplace_back(x, y);
+        }
+    return cells;
+}
+
+} // namespace
+
+struct ContrastPlan::Text {
+    double required = 0;
+    double marks = 0;          // the opacity of the scene's own shapes under it
+    std::vector<QPoint> cells; // around the glyphs, in `glow`'s grid
+    Grid glow;                 // the halo's shape: full over the reading band, fading beyond
+};
+
+namespace {
+
+// The halo `text` needs over `backdrop` (drawn on with `mapping`), if any.
+std::optional<Halo> haloFor(const ContrastPlan::Text& text, const QImage& backdrop, const QTransform& mapping,
+                            const QColor& ink) {
+    const QRect& rect = text.glow.rect;
+    std::vector<Sample> samples;
+    samples.reserve(text.cells.size());
+    for (const QPoint cell : text.cells) {
+        const QPointF pixel = mapping.map(QPointF(rect.topLeft() + cell) + QPointF(0.5, 0.5));
+        const int px = int(std::floor(pixel.x())), py = int(std::floor(pixel.y()));
+        if (px >= 0 && py >= 0 && px < backdrop.width() && py < backdrop.height())
+            samples.push_back({reinterpret_cast<const QRgb*>(backdrop.constScanLine(py))[px],
+                               text.glow.cells[std::size_t(cell.y() * rect.width() + cell.x())]});
+    }
+    if (samples.empty())
+        return std::nullopt;
+    const Reading bare = reading(samples, {}, text.marks, ink);
+    if (bare.contrast >= text.required)
+        return std::nullopt;
+    Halo halo{haloColour(bare, ink)};
+    halo.strength = leastStrength(samples, halo, text.marks, ink, text.required);
+    return halo;
+}
+
+} // namespace
+
+ContrastPlan::ContrastPlan(const Scene& scene) {
+    for (qsizetype i = 0; i < scene.items.size(); ++i) {
+        const SceneItem& item = scene.items[i];
+        const SceneText* text = item.text();
+        if (!text)
+            continue;
+        const int bandWidth = readingBand(text->font);
+        const int softening = haloSoftening(bandWidth);
+        const int reach = bandWidth + 4 * softening;
+        const QRectF visible = item.clip ? text->box.intersected(*item.clip) : text->box;
+        const QRect rect =
+            visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
+        if (visible.isEmpty() || rect.isEmpty())
+            continue;
+        const Grid glyphs = coverage(item, rect);
+        Grid band = glyphs;
+        spread(band, bandWidth);
+        std::vector<QPoint> cells = cellsAround(band, glyphs);
+        spread(band, 2 * softening);
+        blur(band, softening);
+        texts_.push_back(
+            {requiredContrast(item.role) * headroom,
+             marksUnder(scene, i, visible.adjusted(-bandWidth, -bandWidth, bandWidth, bandWidth)),
+             std::move(cells), std::move(band)});
+    }
+}
+
+ContrastPlan::ContrastPlan(ContrastPlan&&) noexcept = default;
+ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
+ContrastPlan::~ContrastPlan() = default;
+
+void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
+    // Measuring is most of the work, and each text is measured on its own: every other text on a
+    // second thread.
+    const QTransform mapping = painter.transform();
+    std::vector<std::optional<Halo>> found(texts_.size());
+    const auto measure = [&](std::size_t first) {
+        for (std::size_t i = first; i < texts_.size(); i += 2)
+            found[i] = haloFor(texts_[i], backdrop, mapping, ink);
+    };
+    {
+        std::jthread second;
+        try {
+            second = std::jthread(measure, 1);
+        } catch (const std::system_error&) {
+            measure(1);
+        }
+        measure(0);
+    }
+    std::vector<std::pair<const Text*, Halo>> halos;
+    QRegion helped;
+    for (std::size_t i = 0; i < texts_.size(); ++i)
+        if (found[i]) {
+            halos.emplace_back(&texts_[i], *found[i]);
+            helped += texts_[i].glow.rect;
+        }
+    if (halos.empty())
+        return;
+
+    // One layer for all halos, each cell keeping the strongest, so where two meet (lines of a
+    // paragraph, the month calendar) they do not add up.
+    const QRect bounds = helped.boundingRect();
+    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    for (const auto& [text, halo] : halos) {
+        const QRect rect = text->glow.rect.translated(-bounds.topLeft());
+        const QRgb colour = halo.colour;
+        for (int y = 0; y < rect.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
+            const std::uint8_t* shape = text->glow.cells.data() + std::ptrdiff_t(y) * rect.width();
+            for (int x = 0; x < rect.width(); ++x) {
+                const int alpha = int(std::lround(255 * halo.opacity(shape[x])));
+                if (alpha > qAlpha(row[x]))
+                    row[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+            }
+        }
+    }
+    painter.save();
+    painter.setClipRegion(helped);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QRectF(bounds), layer);
+    painter.restore();
+}
+
+double requiredContrast(SceneRole role) {
+    return role == SceneRole::Numeral || role == SceneRole::MonthName ? 3.0 : 4.5;
+}
+
+double contrastRatio(QRgb a, QRgb b) {
+    const double la = relativeLuminance(a) + 0.05, lb = relativeLuminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+} // namespace pallimar

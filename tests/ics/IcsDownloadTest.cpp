@@ -1,0 +1,199 @@
+#include "ics/IcsDownload.h"
+
+#include "FakeGoogleServer.h"
+#include "core/QtScheduler.h"
+#include "ics/IcsTestFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace pallimar;
+using namespace std::chrono_literals;
+using fakes::FakeAnswer;
+
+namespace {
+
+const QByteArray feedBody = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
+
+FakeAnswer redirectTo(const QUrl& url) {
+    return fakes::answer(302, {}, {{"Location", url.toEncoded()}});
+}
+
+// An https server on 127.0.0.1 whose certificate the test trusts, answering every request with a
+// redirect to `target`.
+class RedirectingTlsServer final : public QTcpServer {
+public:
+    explicit RedirectingTlsServer(QUrl target)
+        : target_(std::move(target)) {
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/feed.ics").arg(serverPort())); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(QSslCertificate(fakes::icsFixture("test-only-tls.crt")));
+        socket->setPrivateKey(QSslKey(fakes::icsFixture("test-only-tls.key"), QSsl::Ec));
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + target_.toEncoded() +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    QUrl target_;
+};
+
+class IcsDownloadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        trusted.addCaCertificate(QSslCertificate(fakes::icsFixture("test-only-tls.crt")));
+        QSslConfiguration::setDefaultConfiguration(trusted);
+    }
+
+    // Runs one download to its end.
+    Result<IcsResponse> download(IcsRequest request, IcsDownloadLimits limits = {}) {
+        std::optional<Result<IcsResponse>> result;
+        auto running = IcsDownload::start(
+            network, scheduler, std::move(request), [&](Result<IcsResponse> r) { result = std::move(r); },
+            limits);
+        EXPECT_TRUE(fakes::waitUntil([&] { return result.has_value(); }, 30s));
+        return result.value_or(std::unexpected(AppError{}));
+    }
+
+    static int code(const Result<IcsResponse>& result) { return result ? 0 : result.error().code; }
+
+    QtScheduler scheduler;
+    QNetworkAccessManager network;
+    fakes::FakeGoogleServer server;
+};
+
+TEST(IcsAddress, WebcalReadsAsHttpsAndPlainHttpIsMarked) {
+    struct Case {
+        const char* typed;
+        const char* url; // empty: refused
+        bool plain;
+    };
+    const Case cases[] = {
+        {"webcal://example.org/cal/basic.ics", "https://example.org/cal/basic.ics", false},
+        {" webcals://example.org/basic.ics ", "https://example.org/basic.ics", false},
+        {"WEBCAL://example.org/basic.ics", "https://example.org/basic.ics", false},
+        {"https://example.org/basic.ics?token=a%2Fb", "https://example.org/basic.ics?token=a%2Fb", false},
+        {"http://example.org/basic.ics", "http://example.org/basic.ics", true},
+        {"ftp://example.org/basic.ics", "", false},
+        {"file:///home/user/basic.ics", "", false},
+        {"example.org/basic.ics", "", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Result<IcsAddress> address = icsAddress(QString::fromLatin1(c.typed));
+        if (!*c.url) {
+            ASSERT_FALSE(address.has_value());
+            EXPECT_EQ(address.error().code, int(IcsErrorCode::badAddress));
+            continue;
+        }
+        ASSERT_TRUE(address.has_value());
+        EXPECT_EQ(address->url.toEncoded(), c.url);
+        EXPECT_EQ(address->plainHttp, c.plain);
+    }
+}
+
+TEST_F(IcsDownloadTest, SendsTheValidatorsBackAndTakesNotModified) {
+    server.respond("/feed.ics", [](const fakes::FakeRequest& request) {
+        if (request.header("If-None-Match") == "\"v1\"")
+            return fakes::answer(304);
+        return fakes::answer(200, feedBody,
+                             {{"ETag", "\"v1\""}, {"Last-Modified", "Mon, 04 Jan 2027 08:00:00 GMT"}});
+    });
+    const Result<IcsResponse> first = download({server.url("feed.ics"), {}, true});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->notModified);
+    EXPECT_EQ(first->body, feedBody);
+    EXPECT_EQ(first->validators, (IcsValidators{"\"v1\"", "Mon, 04 Jan 2027 08:00:00 GMT"}));
+
+    const Result<IcsResponse> second = download({server.url("feed.ics"), first->validators, true});
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->notModified);
+    EXPECT_TRUE(second->body.isEmpty());
+    EXPECT_EQ(server.requests().last().header("If-Modified-Since"), "Mon, 04 Jan 2027 08:00:00 GMT");
+}
+
+TEST_F(IcsDownloadTest, FollowsFiveRedirectsButNotSixNorOneToHttp) {
+    for (int hop = 0; hop < 6; ++hop)
+        server.scriptAlways(QStringLiteral("/hop%1").arg(hop),
+                            redirectTo(server.url(QStringLiteral("hop%1").arg(hop + 1))));
+    server.scriptAlways("/hop6", fakes::answer(200, feedBody));
+    EXPECT_EQ(code(download({server.url("hop1"), {}, true})), 0);
+    EXPECT_EQ(code(download({server.url("hop0"), {}, true})), int(IcsErrorCode::tooManyRedirects));
+
+    // From https to http the download stops, even when http was allowed.
+    server.scriptAlways("/plain.ics", fakes::answer(200, feedBody));
+    RedirectingTlsServer secure(server.url("plain.ics"));
+    EXPECT_EQ(code(download({secure.url(), {}, true})), int(IcsErrorCode::redirectToPlainHttp));
+    EXPECT_TRUE(server.requestsTo("/plain.ics").isEmpty());
+    // Plain http is refused unless the user agreed to it.
+    EXPECT_EQ(code(download({server.url("plain.ics"), {}, false})), int(IcsErrorCode::plainHttpRefused));
+    EXPECT_TRUE(server.requestsTo("/plain.ics").isEmpty());
+}
+
+TEST_F(IcsDownloadTest, RefusesABodyOverTheCapAndTheStatusOfAnError) {
+    FakeAnswer huge = fakes::answer(200);
+    huge.streamedBodySize = 50 * 1024 * 1024;
+    huge.announceLength = false; // the cap must hold while the body arrives
+    server.script("/huge.ics", huge);
+    EXPECT_EQ(code(download({server.url("huge.ics"), {}, true})), int(IcsErrorCode::tooLarge));
+    huge.announceLength = true;
+    server.script("/huge.ics", huge);
+    EXPECT_EQ(code(download({server.url("huge.ics"), {}, true})), int(IcsErrorCode::tooLarge));
+
+    server.script("/gone.ics", fakes::answer(404, "not here"));
+    const Result<IcsResponse> missing = download({server.url("gone.ics"), {}, true});
+    EXPECT_EQ(code(missing), int(IcsErrorCode::httpStatus));
+    EXPECT_EQ(missing.error().details, QStringList{"404"});
+}
+
+TEST_F(IcsDownloadTest, ASilentServerTimesOutAndAnErrorNeverNamesTheAddress) {
+    FakeAnswer silent = fakes::answer(200, feedBody);
+    silent.held = true;
+    server.script("/silent.ics", silent);
+    EXPECT_EQ(code(download({server.url("silent.ics"), {}, true}, {.idle = 300ms, .whole = 60s})),
+              int(IcsErrorCode::timedOut));
+
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/secret-token/feed.ics").arg(closed.serverPort()));
+    closed.close();
+    const Result<IcsResponse> failed = download({refused, {}, true});
+    ASSERT_EQ(code(failed), int(IcsErrorCode::network));
+    EXPECT_FALSE(failed.error().details.join(' ').contains("secret-token"));
+}
+
+TEST_F(IcsDownloadTest, DestroyingTheDownloadCancelsIt) {
+    FakeAnswer silent = fakes::answer(200, feedBody);
+    silent.held = true;
+    server.script("/silent.ics", silent);
+    bool called = false;
+    auto running = IcsDownload::start(network, scheduler, {server.url("silent.ics"), {}, true},
+                                      [&](Result<IcsResponse>) { called = true; });
+    ASSERT_TRUE(fakes::waitUntil([&] { return server.heldCount() == 1; }));
+    running.reset();
+    server.release();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
+} // namespace
