@@ -30,7 +30,7 @@ CalendarDay CalendarDay::today(const Clock& clock) {
 std::optional<QDateTime> CalendarDay::date(QStringView text) const {
     // ASCII digits only and nothing around them: the parser must not be lenient.
     static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QRegularExpressionMatch match = pattern.match(text.toString());
     if (!match.hasMatch())
         return std::nullopt;
     const QDate date(match.capturedView(1).toInt(), match.capturedView(2).toInt(),

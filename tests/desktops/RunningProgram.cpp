@@ -76,6 +76,26 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
+::testing::AssertionResult samePixels(const QImage& screenshot, const QString& file) {
+    const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+    const QImage shot = screenshot.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull() || shot.isNull())
+        return ::testing::AssertionFailure() << "no picture or no screenshot";
+    if (shot.size() != picture.size())
+        return ::testing::AssertionFailure() << "the screen is " << shot.width() << "x" << shot.height()
+                                             << ", the file " << picture.width() << "x" << picture.height();
+    qsizetype different = 0;
+    QPoint first;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != picture.pixel(x, y) && different++ == 0)
+                first = QPoint(x, y);
+    if (different > 0)
+        return ::testing::AssertionFailure() << different << " pixels differ, the first at " << first.x() << ","
+                                             << first.y();
+    return ::testing::AssertionSuccess();
+}
+
 QProcessEnvironment xfceSession() {
     QProcessEnvironment session;
     session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));

@@ -26,6 +26,9 @@ void switchWorkspace(int workspace);
 // screen's part a panel leaves free).
 ::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
+// Whether the screenshot is `file` exactly: the same size, and not one pixel different.
+::testing::AssertionResult samePixels(const QImage& screenshot, const QString& file);
+
 // What the program is told about an XFCE session on X11.
 QProcessEnvironment xfceSession();
 
