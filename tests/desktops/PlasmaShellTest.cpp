@@ -75,6 +75,17 @@ QImage kwinScreenshot() {
     return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format).copy();
 }
 
+// KWin 6 composites with QPainter where there is no render node (this machine), and its screenshot
+// effect needs OpenGL: it is not loaded, and nothing answers at /org/kde/KWin/ScreenShot2.
+bool kwinTakesScreenshots() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/Effects"), QStringLiteral("org.kde.kwin.Effects"),
+        QStringLiteral("isEffectSupported"));
+    call << QStringLiteral("screenshot");
+    return QDBusConnection::sessionBus().call(call).arguments().value(0).toBool();
+}
+const char* const noScreenshots = "KWin composites with QPainter here and offers no screenshot";
+
 // What the program is told about a Plasma session on Wayland.
 QProcessEnvironment plasmaSession() {
     QProcessEnvironment plasma;
@@ -85,25 +96,32 @@ QProcessEnvironment plasmaSession() {
 }
 
 // Plasma's own scripting, asked directly: "SCREEN PLUGIN IMAGE" for every desktop containment, of
-// every activity.
+// every activity (Plasma 6's desktops() gives those of the activity shown, and those of the others
+// no screen but the one their settings keep).
 QStringList imagesPlasmaKeeps() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call << QStringLiteral(
-        "var all = desktops(), images = [];\n"
+        "var all = [], images = [], ids = activities();\n"
+        "for (var a = 0; a < ids.length; ++a) {\n"
+        "    var some = desktopsForActivity(ids[a]);\n"
+        "    for (var i = 0; i < some.length; ++i) all.push(some[i]);\n"
+        "}\n"
         "for (var i = 0; i < all.length; ++i) {\n"
         "    all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-        "    images.push(all[i].screen + \" \" + all[i].wallpaperPlugin + \" \" + all[i].readConfig(\"Image\"));\n"
+        "    var screen = all[i].screen;\n"
+        "    if (screen < 0) {\n"
+        "        all[i].currentConfigGroup = [];\n"
+        "        screen = all[i].readConfig(\"lastScreen\", -1);\n"
+        "        all[i].currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+        "    }\n"
+        "    images.push(screen + \" \" + all[i].wallpaperPlugin + \" \" + all[i].readConfig(\"Image\"));\n"
         "}\n"
         "print(images.join(\"\\n\"));\n");
-    QStringList images = QDBusConnection::sessionBus()
-                             .call(call)
-                             .arguments()
-                             .value(0)
-                             .toString()
-                             .trimmed()
-                             .split(u'\n', Qt::SkipEmptyParts);
+    QStringList images =
+        QDBusConnection::sessionBus().call(call).arguments().value(0).toString().trimmed().split(
+            u'\n', Qt::SkipEmptyParts);
     images.sort();
     return images;
 }
@@ -122,7 +140,8 @@ QList<Screen> plasmaScreens() {
     const int width = size.section(u'x', 0, 0).toInt();
     const int height = size.section(u'x', 1, 1).toInt();
     QList<Screen> screens;
-    for (qsizetype i = 0, count = qEnvironmentVariable("PALLIMAR_TEST_MONITORS").count(u',') + 1; i < count; ++i)
+    for (qsizetype i = 0, count = qEnvironmentVariable("PALLIMAR_TEST_MONITORS").count(u',') + 1; i < count;
+         ++i)
         screens.append(fakes::makeScreen(QStringLiteral("Virtual-%1").arg(i), width, height, 1, i * width));
     return screens;
 }
@@ -140,8 +159,13 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
     const QDBusMessage added = activityCall(QStringLiteral("AddActivity"), {QStringLiteral("Zweite")});
     ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
     const QString second = added.arguments().value(0).toString();
+    const QString first = activityCall(QStringLiteral("CurrentActivity")).arguments().value(0).toString();
+    // Plasma 6 makes an activity's desktops when it is first shown.
+    ASSERT_EQ(activityCall(QStringLiteral("SetCurrentActivity"), {second}).type(),
+              QDBusMessage::ReplyMessage);
     ASSERT_TRUE(waitUntil([&] { return imagesPlasmaKeeps().size() == 2 * screens.size(); }))
         << imagesPlasmaKeeps().join(u'|').toStdString();
+    ASSERT_EQ(activityCall(QStringLiteral("SetCurrentActivity"), {first}).type(), QDBusMessage::ReplyMessage);
 
     KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
     QStringList files, expected;
@@ -159,6 +183,8 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_EQ(desktop.picture(screens[i]), files[i]) << screens[i].displayNumber.value().toStdString();
     EXPECT_EQ(imagesPlasmaKeeps(), expected);
+    if (!kwinTakesScreenshots())
+        GTEST_SKIP() << noScreenshots;
 
     // The panel sits along the bottom edge; the quadrants' middles are well above it.
     QImage shot;
@@ -174,7 +200,8 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin.png")));
 
     // The other activity shows the same pictures.
-    ASSERT_EQ(activityCall(QStringLiteral("SetCurrentActivity"), {second}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(activityCall(QStringLiteral("SetCurrentActivity"), {second}).type(),
+              QDBusMessage::ReplyMessage);
     EXPECT_TRUE(waitUntil(showsEach, std::chrono::seconds(30)));
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-second-activity.png")));
 }
@@ -182,20 +209,28 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
 // The real program's calendar, each screen's own, above the panel.
 TEST(PlasmaShellTest, TheProgramShowsItsCalendarOnEveryScreen) {
     fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"), plasmaSession());
+    const KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
     QImage shot;
     for (const Screen& screen : plasmaScreens()) {
-        ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(screen.displayNumber.value()).has_value(); },
-                              std::chrono::seconds(60)))
+        ASSERT_TRUE(
+            waitUntil([&] { return program.newestWallpaper(screen.displayNumber.value()).has_value(); },
+                      std::chrono::seconds(60)))
             << screen.displayNumber.value().toStdString();
         const QString file = *program.newestWallpaper(screen.displayNumber.value());
         EXPECT_EQ(QImageReader(file).size(), screen.frame.size().toSize());
+        EXPECT_TRUE(waitUntil([&] { return desktop.picture(screen) == file; })) << file.toStdString();
+        if (!kwinTakesScreenshots())
+            continue;
         const QRect area = screen.frame.toRect();
         const auto shown = [&] {
             shot = kwinScreenshot();
-            return fakes::showsWithin(shot.copy(area), QRect(0, 0, area.width(), area.height() * 9 / 10), file);
+            return fakes::showsWithin(shot.copy(area), QRect(0, 0, area.width(), area.height() * 9 / 10),
+                                      file);
         };
         EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60))) << shown().message();
     }
+    if (!kwinTakesScreenshots())
+        GTEST_SKIP() << noScreenshots;
     // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-program.png")));
 }

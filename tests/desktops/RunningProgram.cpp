@@ -76,7 +76,7 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
-::testing::AssertionResult samePixels(const QImage& screenshot, const QString& file) {
+::testing::AssertionResult samePixels(const QImage& screenshot, const QString& file, bool pointer) {
     const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
     const QImage shot = screenshot.convertToFormat(QImage::Format_RGB32);
     if (picture.isNull() || shot.isNull())
@@ -85,15 +85,18 @@ QImage covering(const QImage& picture, QSize size) {
         return ::testing::AssertionFailure() << "the screen is " << shot.width() << "x" << shot.height()
                                              << ", the file " << picture.width() << "x" << picture.height();
     qsizetype different = 0;
-    QPoint first;
+    QRect where;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != picture.pixel(x, y) && different++ == 0)
-                first = QPoint(x, y);
-    if (different > 0)
-        return ::testing::AssertionFailure() << different << " pixels differ, the first at " << first.x() << ","
-                                             << first.y();
-    return ::testing::AssertionSuccess();
+            if (shot.pixel(x, y) != picture.pixel(x, y)) {
+                ++different;
+                where |= QRect(x, y, 1, 1);
+            }
+    constexpr int pointerSize = 32;
+    if (different == 0 || (pointer && where.width() <= pointerSize && where.height() <= pointerSize))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << different << " pixels differ, within " << where.x() << ","
+                                         << where.y() << " " << where.width() << "x" << where.height();
 }
 
 QProcessEnvironment xfceSession() {

@@ -98,20 +98,10 @@ TEST(SwaySession, OwnPicturePerOutputEvenAfterReload) {
     EXPECT_TRUE(program.running());
 }
 
-// sway's version as its IPC gives it, such as {1, 10}.
-QList<int> swayVersion() {
-    const auto answer = run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version"),
-                                                        QStringLiteral("-r")});
-    const QJsonObject version = QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).object();
-    return {version.value(QStringLiteral("major")).toInt(), version.value(QStringLiteral("minor")).toInt()};
-}
-
-// Run at scale 1.5: sway 1.10 with swaybg 1.2.1 draws the background at the output's own fractional
-// scale, so the screen is the file, pixel for pixel. sway 1.7 draws it at the integer buffer scale
-// 2 and shows the file resampled (grim captures 1600x999 of 1600x1000).
+// Run at scale 1: the screen is the file, pixel for pixel. At scale 1.5 grim composes its capture at
+// the logical size times the scale (1600x999 of 1600x1000, with sway 1.7 and 1.10 alike), so there
+// it cannot tell an exact background from a resampled one.
 TEST(SwaySession, TheScreenIsTheFilePixelForPixel) {
-    if (swayVersion() < QList<int>{1, 10})
-        GTEST_SKIP() << "sway before 1.10 shows the background resampled at a fractional scale";
     RunningProgram program(QStringLiteral("exact"), QStringLiteral("UTC"), session("sway"));
     expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
     const QString file = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));

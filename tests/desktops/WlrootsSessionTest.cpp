@@ -30,17 +30,20 @@ TEST(WlrootsSession, TheProgramsSwaybgShowsTheFilePixelForPixel) {
     session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     fakes::RunningProgram program(QStringLiteral("wlroots"), QStringLiteral("UTC"), session);
-    ASSERT_TRUE(
-        fakes::waitUntil([&] { return program.newestWallpaper(QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
+    ASSERT_TRUE(fakes::waitUntil(
+        [&] { return program.newestWallpaper(QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
     const QString file = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));
-    // grim captures the output at its own pixels: the file is made at those.
+    // grim captures the output at its own pixels: the file is made at those. labwc draws its
+    // pointer into the picture.
     QImage shot;
-    EXPECT_TRUE(fakes::waitUntil([&] { return bool(fakes::samePixels(shot = screenshot(), file)); }, 20s))
-        << fakes::samePixels(shot, file).message() << " (" << QImageReader(file).size().width() << "x"
+    EXPECT_TRUE(
+        fakes::waitUntil([&] { return bool(fakes::samePixels(shot = screenshot(), file, true)); }, 20s))
+        << fakes::samePixels(shot, file, true).message() << " (" << QImageReader(file).size().width() << "x"
         << QImageReader(file).size().height() << ")";
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("grim.png")));
     // The swaybg outlives the program by design; the session ends here.
-    QFile record(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("pallimar/swaybg.pid")));
+    QFile record(
+        QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("pallimar/swaybg.pid")));
     if (record.open(QIODevice::ReadOnly))
         ::kill(pid_t(record.readAll().split(' ').value(0).toLongLong()), SIGTERM);
 }
