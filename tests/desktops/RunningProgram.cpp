@@ -76,8 +76,8 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
-::testing::AssertionResult samePixels(const QImage& screenshot, const QString& file, bool pointer) {
-    const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+::testing::AssertionResult samePixels(const QImage& screenshot, const QImage& wanted, bool pointer) {
+    const QImage picture = wanted.convertToFormat(QImage::Format_RGB32);
     const QImage shot = screenshot.convertToFormat(QImage::Format_RGB32);
     if (picture.isNull() || shot.isNull())
         return ::testing::AssertionFailure() << "no picture or no screenshot";

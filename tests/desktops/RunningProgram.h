@@ -26,10 +26,10 @@ void switchWorkspace(int workspace);
 // screen's part a panel leaves free).
 ::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
-// Whether the screenshot is `file` exactly: the same size, and not one pixel different, or with
+// Whether the screenshot is `picture` exactly: the same size, and not one pixel different, or with
 // `pointer`, none outside one pointer-sized square (a compositor that draws its pointer into the
 // output, which grim captures).
-::testing::AssertionResult samePixels(const QImage& screenshot, const QString& file, bool pointer = false);
+::testing::AssertionResult samePixels(const QImage& screenshot, const QImage& picture, bool pointer = false);
 
 // What the program is told about an XFCE session on X11.
 QProcessEnvironment xfceSession();

@@ -98,15 +98,16 @@ TEST(SwaySession, OwnPicturePerOutputEvenAfterReload) {
     EXPECT_TRUE(program.running());
 }
 
-// Run at scale 1: the screen is the file, pixel for pixel. At scale 1.5 grim composes its capture at
-// the logical size times the scale (1600x999 of 1600x1000, with sway 1.7 and 1.10 alike), so there
-// it cannot tell an exact background from a resampled one.
+// Run at scale 1: the screen is the file, pixel for pixel. At a fractional scale it is not, with
+// sway 1.7 and swaybg 1.2.0 as with sway 1.10 and swaybg 1.2.1: swaybg knows no fractional scale,
+// draws at the next whole buffer scale, and sway shrinks that (at 1920x1080 and 1.5, 98% of the
+// pixels grim captures differ from the file).
 TEST(SwaySession, TheScreenIsTheFilePixelForPixel) {
     RunningProgram program(QStringLiteral("exact"), QStringLiteral("UTC"), session("sway"));
     expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
     const QString file = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));
     const QImage shot = screenshot(QStringLiteral("HEADLESS-1"));
-    EXPECT_TRUE(fakes::samePixels(shot, file));
+    EXPECT_TRUE(fakes::samePixels(shot, QImage(file)));
     // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("grim-exact.png")));
 }

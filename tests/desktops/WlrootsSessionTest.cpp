@@ -36,10 +36,10 @@ TEST(WlrootsSession, TheProgramsSwaybgShowsTheFilePixelForPixel) {
     // grim captures the output at its own pixels: the file is made at those. labwc draws its
     // pointer into the picture.
     QImage shot;
-    EXPECT_TRUE(
-        fakes::waitUntil([&] { return bool(fakes::samePixels(shot = screenshot(), file, true)); }, 20s))
-        << fakes::samePixels(shot, file, true).message() << " (" << QImageReader(file).size().width() << "x"
-        << QImageReader(file).size().height() << ")";
+    EXPECT_TRUE(fakes::waitUntil(
+        [&] { return bool(fakes::samePixels(shot = screenshot(), QImage(file), true)); }, 20s))
+        << fakes::samePixels(shot, QImage(file), true).message() << " (" << QImageReader(file).size().width()
+        << "x" << QImageReader(file).size().height() << ")";
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("grim.png")));
     // The swaybg outlives the program by design; the session ends here.
     QFile record(
