@@ -135,7 +135,8 @@ TEST(DateColumns, NumeralStartsBigForOneDigitAndNeverOutgrowsItsColumn) {
     int shrunk = 0;
     for (int day = 10; day <= 31; ++day) {
         SCOPED_TRACE(day);
-        const SceneText& numeral = onlyText(layoutWallpaper(input(QDate(2026, 12, day))), SceneRole::Numeral);
+        const Scene scene = layoutWallpaper(input(QDate(2026, 12, day)));
+        const SceneText& numeral = onlyText(scene, SceneRole::Numeral);
         ASSERT_LE(numeral.font.size, 238);
         if (numeral.font.size < 238) {
             EXPECT_NEAR(numeral.box.width(), 259, 0.05);
