@@ -64,6 +64,13 @@ mount_system() {
   mount -t tmpfs tmpfs "$root/run"
 }
 
+# interruptible COMMAND...: runs COMMAND so that a signal ends the caller's wait at once (bash runs a
+# trap only once a foreground command is done); the caller's clean-up stops what runs inside.
+interruptible() {
+  "$@" &
+  wait $!
+}
+
 mounted_below() { findmnt -rn -o TARGET | awk -v root="$1/" 'index($0, root) == 1'; }
 
 # running_in ROOT: the processes whose root folder is ROOT or a folder inside it.
