@@ -86,15 +86,6 @@ bool kwinTakesScreenshots() {
 }
 const char* const noScreenshots = "KWin composites with QPainter here and offers no screenshot";
 
-// What the program is told about a Plasma session on Wayland.
-QProcessEnvironment plasmaSession() {
-    QProcessEnvironment plasma;
-    plasma.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-    plasma.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    plasma.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    return plasma;
-}
-
 // Plasma's own scripting, asked directly: "SCREEN PLUGIN IMAGE" for every desktop containment, of
 // every activity (Plasma 6's desktops() gives those of the activity shown, and those of the others
 // no screen but the one their settings keep).
@@ -208,7 +199,8 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
 
 // The real program's calendar, each screen's own, above the panel.
 TEST(PlasmaShellTest, TheProgramShowsItsCalendarOnEveryScreen) {
-    fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"), plasmaSession());
+    fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"),
+                                  fakes::waylandSession(QStringLiteral("KDE")));
     const KdeDesktopPictures desktop{QDBusConnection::sessionBus()};
     QImage shot;
     for (const Screen& screen : plasmaScreens()) {
@@ -260,7 +252,8 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
                   askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               (OutputPixels{{output, mode}}));
 
-    fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"), plasmaSession());
+    fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"),
+                                  fakes::waylandSession(QStringLiteral("KDE")));
     ASSERT_TRUE(
         waitUntil([&] { return program.newestWallpaper(output).has_value(); }, std::chrono::seconds(60)));
     const QString file = *program.newestWallpaper(output);

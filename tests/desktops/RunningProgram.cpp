@@ -107,6 +107,14 @@ QProcessEnvironment xfceSession() {
     return session;
 }
 
+QProcessEnvironment waylandSession(const QString& desktop) {
+    QProcessEnvironment session;
+    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    return session;
+}
+
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,
                                const QProcessEnvironment& session) {
     home_ = QDir(sessionFolder()).filePath(QStringLiteral("home-") + name);

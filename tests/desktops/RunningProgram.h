@@ -33,6 +33,8 @@ void switchWorkspace(int workspace);
 
 // What the program is told about an XFCE session on X11.
 QProcessEnvironment xfceSession();
+// What the program is told about a Wayland session of `desktop` (XDG_CURRENT_DESKTOP).
+QProcessEnvironment waylandSession(const QString& desktop);
 
 // The real program, started with a fresh home of its own inside the test session, settings seeded
 // so that no first-run question covers the screen; stopped when the object goes. `session` is laid

@@ -74,11 +74,7 @@ void expectOwnPictureAtItsPixels(const RunningProgram& program, const QString& o
 }
 
 QProcessEnvironment session(const char* desktop) {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop));
-    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    return environment;
+    return fakes::waylandSession(QString::fromLatin1(desktop));
 }
 
 // Run at scale 1.5 (Qt sees 1066x666 at ratio 2): every step the user may take.

@@ -25,11 +25,8 @@ QImage screenshot() {
 }
 
 TEST(WlrootsSession, TheProgramsSwaybgShowsTheFilePixelForPixel) {
-    QProcessEnvironment session;
-    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
-    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    fakes::RunningProgram program(QStringLiteral("wlroots"), QStringLiteral("UTC"), session);
+    fakes::RunningProgram program(QStringLiteral("wlroots"), QStringLiteral("UTC"),
+                                  fakes::waylandSession(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
     ASSERT_TRUE(fakes::waitUntil(
         [&] { return program.newestWallpaper(QStringLiteral("HEADLESS-1")).has_value(); }, 60s));
     const QString file = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));
