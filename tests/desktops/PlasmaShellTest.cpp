@@ -258,6 +258,12 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
         waitUntil([&] { return program.newestWallpaper(output).has_value(); }, std::chrono::seconds(60)));
     const QString file = *program.newestWallpaper(output);
     EXPECT_EQ(QImageReader(file).size(), mode);
+    const QString kept =
+        QStringLiteral("0 org.kde.image ") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(waitUntil([&] { return imagesPlasmaKeeps().contains(kept); }))
+        << imagesPlasmaKeeps().join(u'|').toStdString();
+    if (!kwinTakesScreenshots())
+        GTEST_SKIP() << noScreenshots;
     // Plasma shows it, above its panel.
     QImage shot;
     const auto shown = [&] {
