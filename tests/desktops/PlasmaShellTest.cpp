@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-// Against a real plasmashell (5.27 or 6.3) on a headless kwin_wayland (virtual outputs Virtual-0,
-// Virtual-1…), started by scripts/desktop-session.
+// Against a real plasmashell (5.27 or 6.3) on a headless kwin_wayland, started by
+// scripts/desktop-session: on KWin's virtual outputs Virtual-0, Virtual-1…, or for Plasma 6 where
+// there is no render node nested in a headless sway, outputs WL-0, WL-1….
 namespace pallimar {
 namespace {
 
@@ -35,6 +37,17 @@ using fakes::writeQuadrants;
 // What KWin shows, through its screenshot interface: raw pixels written into a pipe once the
 // reply is sent. Nothing when KWin refuses or writes nothing within a few seconds.
 QImage kwinScreenshot() {
+    // Nested in a headless sway (Plasma 6 without a render node): KWin's windows, as sway shows them.
+    if (const QString outer = qEnvironmentVariable("PALLIMAR_TEST_SCREEN_DISPLAY"); !outer.isEmpty()) {
+        QProcess grim;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), outer);
+        grim.setProcessEnvironment(environment);
+        grim.start(QStringLiteral("grim"), {QStringLiteral("-")});
+        if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
+            return {};
+        return QImage::fromData(grim.readAllStandardOutput(), "PNG");
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return {};
@@ -75,17 +88,6 @@ QImage kwinScreenshot() {
     return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format).copy();
 }
 
-// KWin 6 composites with QPainter where there is no render node (this machine), and its screenshot
-// effect needs OpenGL: it is not loaded, and nothing answers at /org/kde/KWin/ScreenShot2.
-bool kwinTakesScreenshots() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.KWin"), QStringLiteral("/Effects"), QStringLiteral("org.kde.kwin.Effects"),
-        QStringLiteral("isEffectSupported"));
-    call << QStringLiteral("screenshot");
-    return QDBusConnection::sessionBus().call(call).arguments().value(0).toBool();
-}
-const char* const noScreenshots = "KWin composites with QPainter here and offers no screenshot";
-
 // Plasma's own scripting, asked directly: "SCREEN PLUGIN IMAGE" for every desktop containment, of
 // every activity (Plasma 6's desktops() gives those of the activity shown, and those of the others
 // no screen but the one their settings keep).
@@ -125,7 +127,11 @@ QDBusMessage activityCall(const QString& method, const QVariantList& arguments =
     return QDBusConnection::sessionBus().call(call);
 }
 
-// KWin's virtual outputs, left to right: Virtual-0, Virtual-1…, all of the first size given.
+// KWin's outputs, left to right, all of the first size given.
+QString outputName(qsizetype index) {
+    return qEnvironmentVariable("PALLIMAR_TEST_OUTPUT_PREFIX") + QString::number(index);
+}
+
 QList<Screen> plasmaScreens() {
     const QString size = qEnvironmentVariable("PALLIMAR_TEST_MONITORS").section(u',', 0, 0);
     const int width = size.section(u'x', 0, 0).toInt();
@@ -133,7 +139,7 @@ QList<Screen> plasmaScreens() {
     QList<Screen> screens;
     for (qsizetype i = 0, count = qEnvironmentVariable("PALLIMAR_TEST_MONITORS").count(u',') + 1; i < count;
          ++i)
-        screens.append(fakes::makeScreen(QStringLiteral("Virtual-%1").arg(i), width, height, 1, i * width));
+        screens.append(fakes::makeScreen(outputName(i), width, height, 1, i * width));
     return screens;
 }
 
@@ -174,8 +180,6 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_EQ(desktop.picture(screens[i]), files[i]) << screens[i].displayNumber.value().toStdString();
     EXPECT_EQ(imagesPlasmaKeeps(), expected);
-    if (!kwinTakesScreenshots())
-        GTEST_SKIP() << noScreenshots;
 
     // The panel sits along the bottom edge; the quadrants' middles are well above it.
     QImage shot;
@@ -211,8 +215,6 @@ TEST(PlasmaShellTest, TheProgramShowsItsCalendarOnEveryScreen) {
         const QString file = *program.newestWallpaper(screen.displayNumber.value());
         EXPECT_EQ(QImageReader(file).size(), screen.frame.size().toSize());
         EXPECT_TRUE(waitUntil([&] { return desktop.picture(screen) == file; })) << file.toStdString();
-        if (!kwinTakesScreenshots())
-            continue;
         const QRect area = screen.frame.toRect();
         const auto shown = [&] {
             shot = kwinScreenshot();
@@ -221,8 +223,6 @@ TEST(PlasmaShellTest, TheProgramShowsItsCalendarOnEveryScreen) {
         };
         EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60))) << shown().message();
     }
-    if (!kwinTakesScreenshots())
-        GTEST_SKIP() << noScreenshots;
     // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-program.png")));
 }
@@ -243,7 +243,7 @@ double kscreenScale(const QString& output) {
 // Run on its own: it leaves the output at scale 1.5, where Qt sees 1067x667 at ratio 2. The whole
 // program renders the output's own 1600x1000 all the same, and Plasma shows that file.
 TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
-    const QString output = QStringLiteral("Virtual-0");
+    const QString output = outputName(0);
     const QString size = qEnvironmentVariable("PALLIMAR_TEST_MONITORS");
     const QSize mode(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1, 1).toInt());
     ASSERT_TRUE(run(QStringLiteral("kscreen-doctor"), {QStringLiteral("output.%1.scale.1.5").arg(output)}));
@@ -262,8 +262,6 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
         QStringLiteral("0 org.kde.image ") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
     EXPECT_TRUE(waitUntil([&] { return imagesPlasmaKeeps().contains(kept); }))
         << imagesPlasmaKeeps().join(u'|').toStdString();
-    if (!kwinTakesScreenshots())
-        GTEST_SKIP() << noScreenshots;
     // Plasma shows it, above its panel.
     QImage shot;
     const auto shown = [&] {
