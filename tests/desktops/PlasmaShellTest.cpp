@@ -262,6 +262,10 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
         QStringLiteral("0 org.kde.image ") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
     EXPECT_TRUE(waitUntil([&] { return imagesPlasmaKeeps().contains(kept); }))
         << imagesPlasmaKeeps().join(u'|').toStdString();
+    // Nested, KWin draws a scaled output into a corner of its window, and shows the default picture
+    // there: what is on screen can be judged only on KWin's own outputs.
+    if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SCREEN_DISPLAY"))
+        GTEST_SKIP() << "nested KWin does not draw a scaled output whole";
     // Plasma shows it, above its panel.
     QImage shot;
     const auto shown = [&] {
