@@ -263,12 +263,20 @@ TEST(ExportProgram, RefusesAFileTheUserMayNotWrite) {
     QString program = QStringLiteral(PALLIMAR_PROGRAM);
     QStringList arguments{QStringLiteral("--export"), QStringLiteral("2026-12-16"), out};
     if (::geteuid() == 0) {
+        const QStringList asNobody{QStringLiteral("--reuid=%1").arg(nobody),
+                                   QStringLiteral("--regid=%1").arg(nobody),
+                                   QStringLiteral("--clear-groups")};
+        // A tree cloned into root's private home (/root) is out of reach for "nobody".
+        const QString grain =
+            QFileInfo(program).dir().filePath(QStringLiteral("../share/pallimar/textures/grain.png"));
+        if (run(QStringLiteral("setpriv"),
+                asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-r"), grain},
+                QStringLiteral("en_US.UTF-8"))
+                .status != 0)
+            GTEST_SKIP() << "\"nobody\" cannot read the build in " << program.toStdString();
         for (const QString& path : {home.path(), out})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
-        arguments =
-            QStringList{QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
-                        QStringLiteral("--clear-groups"), program} +
-            arguments;
+        arguments = asNobody + QStringList{program} + arguments;
         program = QStringLiteral("setpriv");
     }
     const Exit exit = run(program, arguments, QStringLiteral("en_US.UTF-8"));
