@@ -327,17 +327,23 @@ TEST(ExportProgram, HelpVersionAndUnknownOptions) {
 
 namespace {
 
-// The words on a light-on-dark wallpaper as OCR reads them, one line each; nothing where tesseract is
-// missing.
+// The words on a light-on-dark wallpaper as OCR reads them, one line each. The page tesseract reads is
+// made here: dark text on white, every pixel lighter than 65 % grey turned black (ImageMagick 6 and 7
+// disagree on what a grey threshold means).
 std::optional<QStringList> readText(const QString& png) {
-    const QString page = png + QStringLiteral(".ocr.png");
-    QProcess process;
-    process.start(QStringLiteral("convert"),
-                  {png, QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-negate"),
-                   QStringLiteral("-threshold"), QStringLiteral("35%"), page});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    QImage page = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+    if (page.isNull())
         return std::nullopt;
-    process.start(QStringLiteral("tesseract"), {page, QStringLiteral("-")});
+    for (int y = 0; y < page.height(); ++y) {
+        uchar* line = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            line[x] = 255 - line[x] >= 255 * 35 / 100 ? 255 : 0;
+    }
+    const QString pagePath = png + QStringLiteral(".ocr.png");
+    if (!page.save(pagePath))
+        return std::nullopt;
+    QProcess process;
+    process.start(QStringLiteral("tesseract"), {pagePath, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return std::nullopt;
     QStringList lines;

@@ -305,7 +305,7 @@ TEST(PlasmaShellTest, ALeftClickOnTheTrayItemOpensNoWindow) {
     EXPECT_EQ(fakes::trayItemProperty(*item, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
               QStringLiteral("/MenuBar"));
     // The wallpaper settles first, so that only a window could change the screen.
-    ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(QStringLiteral("Virtual-0")).has_value(); },
+    ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(outputName(0)).has_value(); },
                           std::chrono::seconds(60)));
     waitUntil([] { return false; }, std::chrono::seconds(5));
     const QImage before = kwinScreenshot();
