@@ -327,9 +327,9 @@ TEST(ExportProgram, HelpVersionAndUnknownOptions) {
 
 namespace {
 
-// The words on a light-on-dark wallpaper as OCR reads them, one line each. The page tesseract reads is
-// made here: dark text on white, every pixel lighter than 65 % grey turned black (ImageMagick 6 and 7
-// disagree on what a grey threshold means).
+// The words on a light-on-dark wallpaper as OCR reads them, one line each, without punctuation. The page
+// tesseract reads is made here: dark text on white, every pixel lighter than 65 % grey turned black
+// (ImageMagick 6 and 7 disagree on what a grey threshold means).
 std::optional<QStringList> readText(const QString& png) {
     QImage page = QImage(png).convertToFormat(QImage::Format_Grayscale8);
     if (page.isNull())
@@ -346,10 +346,15 @@ std::optional<QStringList> readText(const QString& png) {
     process.start(QStringLiteral("tesseract"), {pagePath, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return std::nullopt;
+    // Stray punctuation (tesseract 5.5 reads "15:00." where 5.3 reads "15:00") is no part of a word.
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            lines.append(line.trimmed());
+    for (QString line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        for (QChar& c : line)
+            if (!c.isLetterOrNumber() && c != u':')
+                c = u' ';
+        if (!(line = line.simplified()).isEmpty())
+            lines.append(line);
+    }
     return lines;
 }
 
