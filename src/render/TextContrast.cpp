@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -37,46 +39,56 @@ struct Grid {
     std::uint8_t& at(int x, int y) { return cells[std::size_t(y * rect.width() + x)]; }
 };
 
-enum class Pass {
-    Spread, // set where any cell within the radius is set
-    Blur,   // the mean of the cells within the radius
-};
-
-// One running-sum pass along every row or every column, so the cost does not grow with the radius.
-void boxPass(Grid& grid, int radius, bool alongRows, Pass pass) {
+// One box pass of `radius` along every row, then one down every column, each cell becoming
+// `cell(sum of the cells in the box)`; outside the grid counts as empty. Running sums keep the cost
+// independent of the radius, and the column pass reads whole rows in order.
+template <typename Cell> void boxPass(Grid& grid, int radius, Cell cell) {
     const int width = grid.rect.width(), height = grid.rect.height();
-    const int length = alongRows ? width : height, lines = alongRows ? height : width;
-    const int step = alongRows ? 1 : width, lineStep = alongRows ? width : 1;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        std::uint8_t* start = grid.cells.data() + std::ptrdiff_t(l) * lineStep;
-        int sum = 0;
-        for (int i = 0; i < std::min(radius, length); ++i)
-            sum += start[i * step];
-        for (int i = 0; i < length; ++i) {
-            if (i + radius < length)
-                sum += start[(i + radius) * step];
-            if (i - radius - 1 >= 0)
-                sum -= start[(i - radius - 1) * step];
-            line[std::size_t(i)] =
-                pass == Pass::Spread ? (sum > 0 ? 255 : 0) : std::uint8_t(sum / (2 * radius + 1));
+    // Along rows, over a copy of each row with `radius` empty cells either side.
+    std::vector<std::uint8_t> padded(std::size_t(width + 2 * radius));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = grid.cells.data() + std::ptrdiff_t(y) * width;
+        std::copy_n(row, width, padded.begin() + radius);
+        int sum = std::accumulate(padded.begin() + radius, padded.begin() + 2 * radius, 0);
+        for (int x = 0; x < width; ++x) {
+            sum += padded[std::size_t(x + 2 * radius)];
+            row[x] = cell(sum);
+            sum -= padded[std::size_t(x)];
         }
-        for (int i = 0; i < length; ++i)
-            start[i * step] = line[std::size_t(i)];
+    }
+    // Down columns: a running sum per column, moved on by a whole row at a time.
+    const std::vector<std::uint8_t> rows = grid.cells;
+    const std::vector<std::uint8_t> empty(static_cast<std::size_t>(width));
+    const auto row = [&](int y) {
+        return y >= 0 && y < height ? rows.data() + std::ptrdiff_t(y) * width : empty.data();
+    };
+    std::vector<int> sums(static_cast<std::size_t>(width));
+    for (int y = 0; y < radius; ++y)
+        std::transform(sums.begin(), sums.end(), row(y), sums.begin(), std::plus<>());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *entering = row(y + radius), *leaving = row(y - radius - 1);
+        std::uint8_t* out = grid.cells.data() + std::ptrdiff_t(y) * width;
+        for (int x = 0; x < width; ++x) {
+            int& sum = sums[std::size_t(x)];
+            sum += entering[x] - leaving[x];
+            out[x] = cell(sum);
+        }
     }
 }
 
+// Set where any cell within the radius is set.
 void spread(Grid& grid, int radius) {
-    boxPass(grid, radius, true, Pass::Spread);
-    boxPass(grid, radius, false, Pass::Spread);
+    boxPass(grid, radius, [](int sum) { return std::uint8_t(sum > 0 ? 255 : 0); });
 }
 
-// Two box passes each way: close to a Gaussian, reaching 2 * radius.
+// The mean of the cells within the radius, twice: close to a Gaussian, reaching 2 * radius.
 void blur(Grid& grid, int radius) {
-    for (int i = 0; i < 2; ++i) {
-        boxPass(grid, radius, true, Pass::Blur);
-        boxPass(grid, radius, false, Pass::Blur);
-    }
+    // The mean rounded down, as integer division would, without one: the half keeps exact
+    // multiples clear of float error, which stays far below 0.5 / (2 * radius + 1).
+    const float inverse = 1.0f / float(2 * radius + 1);
+    const auto mean = [inverse](int sum) { return std::uint8_t((float(sum) + 0.5f) * inverse); };
+    boxPass(grid, radius, mean);
+    boxPass(grid, radius, mean);
 }
 
 // The band around its glyphs that a text is read against, in design units: 6 % of the em for the
@@ -90,20 +102,37 @@ int haloSoftening(int band) {
     return std::max(5, band);
 }
 
-// The cells the glyphs of `item` cover.
-Grid coverage(const SceneItem& item, const QRect& rect) {
+// The cells the glyphs of `item` cover, over the part of `rect` within `margin` of them: the rest
+// stays empty through every pass below, so it is left out (empty if the glyphs show nowhere).
+Grid coverage(const SceneItem& item, const QRect& rect, int margin) {
     QImage mask(rect.size(), QImage::Format_Alpha8);
     mask.fill(0);
     QPainter painter(&mask);
     painter.translate(-rect.topLeft());
     paintScene(painter, Scene{{item}}, Qt::black);
     painter.end();
-    Grid grid{rect};
+    QRect ink;
     for (int y = 0; y < rect.height(); ++y) {
         const uchar* row = mask.constScanLine(y);
-        for (int x = 0; x < rect.width(); ++x)
+        const uchar* end = row + rect.width();
+        const uchar* first = std::find_if(row, end, [](uchar alpha) { return alpha > 0; });
+        if (first == end)
+            continue;
+        const uchar* last =
+            std::find_if(std::reverse_iterator(end), std::reverse_iterator(first), [](uchar alpha) {
+                return alpha > 0;
+            }).base();
+        ink |= QRect(QPoint(int(first - row), y), QPoint(int(last - row) - 1, y));
+    }
+    if (ink.isEmpty())
+        return Grid{};
+    Grid grid{ink.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), rect.size()))};
+    for (int y = 0; y < grid.rect.height(); ++y) {
+        const uchar* row = mask.constScanLine(grid.rect.top() + y) + grid.rect.left();
+        for (int x = 0; x < grid.rect.width(); ++x)
             grid.at(x, y) = row[x] > 0 ? 255 : 0;
     }
+    grid.rect.translate(rect.topLeft());
     return grid;
 }
 
@@ -263,7 +292,11 @@ ContrastPlan::ContrastPlan(const Scene& scene) {
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
-        const Grid glyphs = coverage(item, rect);
+        // One cell more than the halo reaches, so the layer's smooth scaling meets only empty cells at its
+        // edges.
+        const Grid glyphs = coverage(item, rect, reach + 1);
+        if (glyphs.rect.isEmpty())
+            continue;
         Grid band = glyphs;
         spread(band, bandWidth);
         std::vector<QPoint> cells = cellsAround(band, glyphs);
