@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -156,8 +157,11 @@ double marksUnder(const Scene& scene, qsizetype index, const QRectF& rect) {
 }
 
 // In 8-bit fixed point, as the painter blends: the search below mixes every sample many times.
-QRgb mix(QRgb from, QRgb toward, double fraction) {
-    const int weight = int(std::lround(fraction * 256));
+int weightOf(double fraction) {
+    return int(fraction * 256 + 0.5); // rounded, as std::lround would, without the call
+}
+
+QRgb mix(QRgb from, QRgb toward, int weight) {
     const auto channel = [weight](int x, int y) { return (x * (256 - weight) + y * weight + 128) >> 8; };
     return qRgb(channel(qRed(from), qRed(toward)), channel(qGreen(from), qGreen(toward)),
                 channel(qBlue(from), qBlue(toward)));
@@ -173,8 +177,8 @@ struct Reading {
 // The opposite polarity in the hue of the background it lifts the text from: a deep shade of it
 // under light ink, a pale tint of it under dark ink.
 QRgb haloColour(const Reading& background, const QColor& ink) {
-    return relativeLuminance(ink.rgb()) > 0.5 ? mix(background.light, qRgb(0, 0, 0), 0.75)
-                                              : mix(background.dark, qRgb(255, 255, 255), 0.75);
+    return relativeLuminance(ink.rgb()) > 0.5 ? mix(background.light, qRgb(0, 0, 0), weightOf(0.75))
+                                              : mix(background.dark, qRgb(255, 255, 255), weightOf(0.75));
 }
 
 // A halo: its colour, and its opacity over the reading band; beyond it the halo's shape fades it.
@@ -182,7 +186,7 @@ struct Halo {
     QRgb colour = 0;
     double strength = 0;
 
-    double opacity(std::uint8_t shape) const { return strength * shape / 255.0; }
+    double opacity(int shape) const { return strength * shape / 255.0; }
 };
 
 // A pixel of the backdrop around a text's glyphs, and the halo's shape over it.
@@ -193,19 +197,21 @@ struct Sample {
 
 Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
     const QRgb inkRgb = ink.rgb();
-    std::vector<std::pair<double, QRgb>> seen;
+    const int marksWeight = weightOf(marks);
+    // The luminance in 32-bit fixed point above the pixel, so one integer comparison orders them.
+    std::vector<std::uint64_t> seen;
     seen.reserve(samples.size());
     for (const Sample& sample : samples) {
-        QRgb pixel =
-            halo.strength > 0 ? mix(sample.pixel, halo.colour, halo.opacity(sample.shape)) : sample.pixel;
-        if (marks > 0)
-            pixel = mix(pixel, inkRgb, marks);
-        seen.emplace_back(relativeLuminance(pixel), pixel);
+        QRgb pixel = halo.strength > 0 ? mix(sample.pixel, halo.colour, weightOf(halo.opacity(sample.shape)))
+                                       : sample.pixel;
+        if (marksWeight > 0)
+            pixel = mix(pixel, inkRgb, marksWeight);
+        seen.push_back(std::uint64_t(relativeLuminance(pixel) * 0xffffffffU) << 32 | pixel);
     }
     const auto at = [&](double share) {
         const auto nth = seen.begin() + std::ptrdiff_t(share * double(seen.size() - 1));
         std::nth_element(seen.begin(), nth, seen.end());
-        return nth->second;
+        return QRgb(*nth & 0xffffffffU);
     };
     Reading r{at(darkPercentile), at(lightPercentile)};
     r.contrast = std::min(contrastRatio(inkRgb, r.dark), contrastRatio(inkRgb, r.light));
@@ -348,15 +354,18 @@ void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor
     layer.fill(Qt::transparent);
     for (const auto& [text, halo] : halos) {
         const QRect rect = text->glow.rect.translated(-bounds.topLeft());
-        const QRgb colour = halo.colour;
+        // The layer's pixel for each of the 256 values of the shape, worked out once, not per cell.
+        std::array<QRgb, 256> premultiplied;
+        for (int shape = 0; shape < 256; ++shape)
+            premultiplied[std::size_t(shape)] =
+                qPremultiply(qRgba(qRed(halo.colour), qGreen(halo.colour), qBlue(halo.colour),
+                                   int(std::lround(255 * halo.opacity(shape)))));
         for (int y = 0; y < rect.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
             const std::uint8_t* shape = text->glow.cells.data() + std::ptrdiff_t(y) * rect.width();
-            for (int x = 0; x < rect.width(); ++x) {
-                const int alpha = int(std::lround(255 * halo.opacity(shape[x])));
-                if (alpha > qAlpha(row[x]))
-                    row[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
-            }
+            for (int x = 0; x < rect.width(); ++x)
+                if (const QRgb cell = premultiplied[shape[x]]; qAlpha(cell) > qAlpha(row[x]))
+                    row[x] = cell;
         }
     }
     painter.save();
