@@ -320,21 +320,23 @@ ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
 ContrastPlan::~ContrastPlan() = default;
 
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
-    // Measuring is most of the work, and each text is measured on its own: every other text on a
-    // second thread.
+    // Measuring is most of the work, and each text is measured on its own: the texts are dealt out
+    // to a few threads, this one included.
+    constexpr std::size_t measuringThreads = 4;
     const QTransform mapping = painter.transform();
     std::vector<std::optional<Halo>> found(texts_.size());
     const auto measure = [&](std::size_t first) {
-        for (std::size_t i = first; i < texts_.size(); i += 2)
+        for (std::size_t i = first; i < texts_.size(); i += measuringThreads)
             found[i] = haloFor(texts_[i], backdrop, mapping, ink);
     };
     {
-        std::jthread second;
-        try {
-            second = std::jthread(measure, 1);
-        } catch (const std::system_error&) {
-            measure(1);
-        }
+        std::vector<std::jthread> others;
+        for (std::size_t first = 1; first < measuringThreads; ++first)
+            try {
+                others.emplace_back(measure, first);
+            } catch (const std::system_error&) {
+                measure(first);
+            }
         measure(0);
     }
     std::vector<std::pair<const Text*, Halo>> halos;
