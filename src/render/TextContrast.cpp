@@ -298,8 +298,7 @@ ContrastPlan::ContrastPlan(const Scene& scene) {
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
-        // One cell more than the halo reaches, so the layer's smooth scaling meets only empty cells at its
-        // edges.
+        // A cell beyond the halo's reach, so the layer's smooth scaling meets empty cells at its edges.
         const Grid glyphs = coverage(item, rect, reach + 1);
         if (glyphs.rect.isEmpty())
             continue;
