@@ -160,6 +160,8 @@ TEST(DesktopCalendars, AnEventAddedMeanwhileArrivesThroughTheChangeCallback) {
 // the calendars open, and again when the day changes: the main loop never waits for it, the source
 // says so, and the events come once the factory answers again.
 TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAgain) {
+    // Starting the factory starts the registry service too, which must find the fixture already there.
+    writeFixture();
     const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(bus->startService(factory).isValid());
