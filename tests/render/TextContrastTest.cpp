@@ -185,6 +185,14 @@ QImage rendered(const WallpaperRequest& r) {
 
 } // namespace
 
+namespace pallimar {
+// The id names the parameter in test listings (by default gtest prints the object's bytes, pointers
+// that change from build to build).
+void PrintTo(const Palette& palette, std::ostream* out) {
+    *out << palette.id;
+}
+} // namespace pallimar
+
 class TextContrastOfPalette : public testing::TestWithParam<Palette> {};
 
 TEST_P(TextContrastOfPalette, EveryTextOfEveryLookReadsWithHelpAndThePictureIsTodaysWithout) {
