@@ -57,16 +57,25 @@ QList<AgendaEvent> AgendaSources::events() const {
     return mergedAgenda(eventsBySource);
 }
 
-std::optional<AppError> AgendaSources::failure() const {
-    std::optional<AppError> first;
+SourceState AgendaSources::state() const {
+    SourceState combined = SourceState::unused;
     for (const AgendaSource* source : sources_) {
-        std::optional<AppError> failed = source->failure();
-        if (!failed && !source->events().isEmpty())
-            return std::nullopt;
-        if (failed && !first)
-            first = std::move(failed);
+        const SourceState state = source->state();
+        if (state == SourceState::working)
+            return state;
+        if (state == SourceState::failing)
+            combined = state;
     }
-    return first;
+    return combined;
+}
+
+std::optional<AppError> AgendaSources::failure() const {
+    if (state() != SourceState::failing)
+        return std::nullopt;
+    for (const AgendaSource* source : sources_)
+        if (std::optional<AppError> failed = source->failure())
+            return failed;
+    return std::nullopt;
 }
 
 } // namespace pallimar

@@ -10,6 +10,9 @@
 
 namespace pallimar {
 
+// Whether a source is set up to give events, and if so whether its last attempt to get them failed.
+enum class SourceState { unused, working, failing };
+
 // One place today's events come from (an online account, the desktop's calendars, a subscription).
 // Every call returns at once: a source that has to wait for an answer shows what it has until then and
 // reports the answer through its change callback, on the main thread.
@@ -26,8 +29,9 @@ public:
     virtual void tick(bool enabled, bool force) = 0;
     // Today's events as last received, for the day and zone of `calendarNow`.
     virtual QList<AgendaEvent> events() const = 0;
-    // Why the source cannot give today's events now, while it cannot; nothing while it works or has
-    // nothing set up.
+    virtual SourceState state() const = 0;
+    // Why the source fails, for the menu to tell; nothing while it does not fail, or when it tells
+    // why in a window of its own.
     virtual std::optional<AppError> failure() const { return std::nullopt; }
 };
 
@@ -46,8 +50,10 @@ public:
     void restore() override;
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
-    // The first failure, only while no source works: one that fails while another gives events is
-    // for its own window to tell, not the menu.
+    // Working while one source works, failing while every source in use fails, unused when none is.
+    SourceState state() const override;
+    // The first failure to tell, only while every source in use fails: one that fails while another
+    // works is for its own window to tell, not the menu.
     std::optional<AppError> failure() const override;
 
 private:

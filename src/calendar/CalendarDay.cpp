@@ -1,7 +1,5 @@
 #include "calendar/CalendarDay.h"
 
-#include <QRegularExpression>
-
 namespace pallimar {
 
 namespace {
@@ -28,13 +26,14 @@ CalendarDay CalendarDay::today(const Clock& clock) {
 }
 
 std::optional<QDateTime> CalendarDay::date(QStringView text) const {
-    // ASCII digits only and nothing around them: the parser must not be lenient.
-    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    // YYYY-MM-DD in ASCII digits and nothing around them: the parser must not be lenient.
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
         return std::nullopt;
-    const QDate date(match.capturedView(1).toInt(), match.capturedView(2).toInt(),
-                     match.capturedView(3).toInt());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i != 4 && i != 7 && (text[i] < u'0' || text[i] > u'9'))
+            return std::nullopt;
+    }
+    const QDate date(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
     if (!date.isValid())
         return std::nullopt;
     return date.startOfDay(timeZone_);

@@ -147,6 +147,12 @@ QString GoogleCalendarController::message(const QString& language) const {
     return text;
 }
 
+SourceState GoogleCalendarController::sourceState() const {
+    if (fetchFailing_)
+        return SourceState::failing;
+    return state_ == State::connected && !selectedIDs_.isEmpty() ? SourceState::working : SourceState::unused;
+}
+
 void GoogleCalendarController::restore() {
     if (!service_) {
         forgetOfflineAgenda();
@@ -200,6 +206,7 @@ void GoogleCalendarController::calendarsArrived(std::int64_t session,
         return;
     if (!result) {
         loadingCalendars_ = false;
+        fetchFailing_ = true;
         endConnectionFor(result.error());
         return show(result.error());
     }
@@ -278,6 +285,7 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
         if (CalendarDay::today(parts_.clock) != day)
             return tick(showsEvents_, true);
         events_ = result->events;
+        fetchFailing_ = false;
         skippedIDs_ = QSet<QString>(result->unreadable.begin(), result->unreadable.end());
         nextRefresh_ = parts_.clock.now().addMSecs(refreshInterval.count());
         saveOfflineAgenda();
@@ -288,6 +296,7 @@ void GoogleCalendarController::synced(std::uint64_t job, std::int64_t session, c
         return;
     }
     const GoogleCalendarError& error = result.error();
+    fetchFailing_ = true;
     endConnectionFor(error);
     if (error == GoogleCalendarError::network)
         useOfflineAgenda();
@@ -367,6 +376,7 @@ void GoogleCalendarController::connect(const QString& language) {
         return;
     loadingCalendars_ = false;
     const std::int64_t session = ++session_;
+    fetchFailing_ = false;
     state_ = State::connecting;
     messageKey_ = finishInBrowserKey;
     events_.clear();
@@ -425,6 +435,7 @@ void GoogleCalendarController::disconnect() {
     loadingCalendars_ = false;
     const std::int64_t session = ++session_;
     syncTask_ = 0;
+    fetchFailing_ = false;
     dropBrowser();
     events_.clear();
     calendars_.clear();
@@ -449,6 +460,7 @@ void GoogleCalendarController::select(const QSet<QString>& calendarIDs) {
     storeSelection();
     ++session_;
     loadingCalendars_ = false;
+    fetchFailing_ = false;
     resetEvents();
     notify();
     tick(showsEvents_, true);

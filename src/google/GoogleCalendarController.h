@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/AgendaEvent.h"
+#include "calendar/AgendaSource.h"
 #include "calendar/CalendarDay.h"
 #include "core/Clock.h"
 #include "core/Scheduler.h"
@@ -76,6 +77,9 @@ public:
     // The message in `language`: the key's text, with the calendars it is about filled in.
     QString message(const QString& language) const;
     bool loadingCalendars() const { return loadingCalendars_; }
+    // In use while connected with calendars chosen, or while the last answer failed: that covers an
+    // account Google itself ended, whose events are missed until the user connects it again.
+    SourceState sourceState() const;
 
     // Called after every visible change.
     std::function<void()> onChange;
@@ -157,6 +161,8 @@ private:
     std::unique_ptr<GoogleSignIn> browser_;
     std::int64_t session_ = 0;
     bool showsEvents_ = false;
+    // The last fetch of the list or the events failed; cleared by a good answer or the user's action.
+    bool fetchFailing_ = false;
 };
 
 } // namespace pallimar

@@ -8,8 +8,11 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -37,46 +40,56 @@ struct Grid {
     std::uint8_t& at(int x, int y) { return cells[std::size_t(y * rect.width() + x)]; }
 };
 
-enum class Pass {
-    Spread, // set where any cell within the radius is set
-    Blur,   // the mean of the cells within the radius
-};
-
-// One running-sum pass along every row or every column, so the cost does not grow with the radius.
-void boxPass(Grid& grid, int radius, bool alongRows, Pass pass) {
+// One box pass of `radius` along every row, then one down every column, each cell becoming
+// `cell(sum of the cells in the box)`; outside the grid counts as empty. Running sums keep the cost
+// independent of the radius, and the column pass reads whole rows in order.
+template <typename Cell> void boxPass(Grid& grid, int radius, Cell cell) {
     const int width = grid.rect.width(), height = grid.rect.height();
-    const int length = alongRows ? width : height, lines = alongRows ? height : width;
-    const int step = alongRows ? 1 : width, lineStep = alongRows ? width : 1;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        std::uint8_t* start = grid.cells.data() + std::ptrdiff_t(l) * lineStep;
-        int sum = 0;
-        for (int i = 0; i < std::min(radius, length); ++i)
-            sum += start[i * step];
-        for (int i = 0; i < length; ++i) {
-            if (i + radius < length)
-                sum += start[(i + radius) * step];
-            if (i - radius - 1 >= 0)
-                sum -= start[(i - radius - 1) * step];
-            line[std::size_t(i)] =
-                pass == Pass::Spread ? (sum > 0 ? 255 : 0) : std::uint8_t(sum / (2 * radius + 1));
+    // Along rows, over a copy of each row with `radius` empty cells either side.
+    std::vector<std::uint8_t> padded(std::size_t(width + 2 * radius));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = grid.cells.data() + std::ptrdiff_t(y) * width;
+        std::copy_n(row, width, padded.begin() + radius);
+        int sum = std::accumulate(padded.begin() + radius, padded.begin() + 2 * radius, 0);
+        for (int x = 0; x < width; ++x) {
+            sum += padded[std::size_t(x + 2 * radius)];
+            row[x] = cell(sum);
+            sum -= padded[std::size_t(x)];
         }
-        for (int i = 0; i < length; ++i)
-            start[i * step] = line[std::size_t(i)];
+    }
+    // Down columns: a running sum per column, moved on by a whole row at a time.
+    const std::vector<std::uint8_t> rows = grid.cells;
+    const std::vector<std::uint8_t> empty(static_cast<std::size_t>(width));
+    const auto row = [&](int y) {
+        return y >= 0 && y < height ? rows.data() + std::ptrdiff_t(y) * width : empty.data();
+    };
+    std::vector<int> sums(static_cast<std::size_t>(width));
+    for (int y = 0; y < radius; ++y)
+        std::transform(sums.begin(), sums.end(), row(y), sums.begin(), std::plus<>());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *entering = row(y + radius), *leaving = row(y - radius - 1);
+        std::uint8_t* out = grid.cells.data() + std::ptrdiff_t(y) * width;
+        for (int x = 0; x < width; ++x) {
+            int& sum = sums[std::size_t(x)];
+            sum += entering[x] - leaving[x];
+            out[x] = cell(sum);
+        }
     }
 }
 
+// Set where any cell within the radius is set.
 void spread(Grid& grid, int radius) {
-    boxPass(grid, radius, true, Pass::Spread);
-    boxPass(grid, radius, false, Pass::Spread);
+    boxPass(grid, radius, [](int sum) { return std::uint8_t(sum > 0 ? 255 : 0); });
 }
 
-// Two box passes each way: close to a Gaussian, reaching 2 * radius.
+// The mean of the cells within the radius, twice: close to a Gaussian, reaching 2 * radius.
 void blur(Grid& grid, int radius) {
-    for (int i = 0; i < 2; ++i) {
-        boxPass(grid, radius, true, Pass::Blur);
-        boxPass(grid, radius, false, Pass::Blur);
-    }
+    // The mean rounded down, as integer division would, without one: the half keeps exact
+    // multiples clear of float error, which stays far below 0.5 / (2 * radius + 1).
+    const float inverse = 1.0f / float(2 * radius + 1);
+    const auto mean = [inverse](int sum) { return std::uint8_t((float(sum) + 0.5f) * inverse); };
+    boxPass(grid, radius, mean);
+    boxPass(grid, radius, mean);
 }
 
 // The band around its glyphs that a text is read against, in design units: 6 % of the em for the
@@ -90,20 +103,37 @@ int haloSoftening(int band) {
     return std::max(5, band);
 }
 
-// The cells the glyphs of `item` cover.
-Grid coverage(const SceneItem& item, const QRect& rect) {
+// The cells the glyphs of `item` cover, over the part of `rect` within `margin` of them: the rest
+// stays empty through every pass below, so it is left out (empty if the glyphs show nowhere).
+Grid coverage(const SceneItem& item, const QRect& rect, int margin) {
     QImage mask(rect.size(), QImage::Format_Alpha8);
     mask.fill(0);
     QPainter painter(&mask);
     painter.translate(-rect.topLeft());
     paintScene(painter, Scene{{item}}, Qt::black);
     painter.end();
-    Grid grid{rect};
+    QRect ink;
     for (int y = 0; y < rect.height(); ++y) {
         const uchar* row = mask.constScanLine(y);
-        for (int x = 0; x < rect.width(); ++x)
+        const uchar* end = row + rect.width();
+        const uchar* first = std::find_if(row, end, [](uchar alpha) { return alpha > 0; });
+        if (first == end)
+            continue;
+        const uchar* last =
+            std::find_if(std::reverse_iterator(end), std::reverse_iterator(first), [](uchar alpha) {
+                return alpha > 0;
+            }).base();
+        ink |= QRect(QPoint(int(first - row), y), QPoint(int(last - row) - 1, y));
+    }
+    if (ink.isEmpty())
+        return Grid{};
+    Grid grid{ink.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), rect.size()))};
+    for (int y = 0; y < grid.rect.height(); ++y) {
+        const uchar* row = mask.constScanLine(grid.rect.top() + y) + grid.rect.left();
+        for (int x = 0; x < grid.rect.width(); ++x)
             grid.at(x, y) = row[x] > 0 ? 255 : 0;
     }
+    grid.rect.translate(rect.topLeft());
     return grid;
 }
 
@@ -127,8 +157,11 @@ double marksUnder(const Scene& scene, qsizetype index, const QRectF& rect) {
 }
 
 // In 8-bit fixed point, as the painter blends: the search below mixes every sample many times.
-QRgb mix(QRgb from, QRgb toward, double fraction) {
-    const int weight = int(std::lround(fraction * 256));
+int weightOf(double fraction) {
+    return int(fraction * 256 + 0.5); // rounded, as std::lround would, without the call
+}
+
+QRgb mix(QRgb from, QRgb toward, int weight) {
     const auto channel = [weight](int x, int y) { return (x * (256 - weight) + y * weight + 128) >> 8; };
     return qRgb(channel(qRed(from), qRed(toward)), channel(qGreen(from), qGreen(toward)),
                 channel(qBlue(from), qBlue(toward)));
@@ -144,8 +177,8 @@ struct Reading {
 // The opposite polarity in the hue of the background it lifts the text from: a deep shade of it
 // under light ink, a pale tint of it under dark ink.
 QRgb haloColour(const Reading& background, const QColor& ink) {
-    return relativeLuminance(ink.rgb()) > 0.5 ? mix(background.light, qRgb(0, 0, 0), 0.75)
-                                              : mix(background.dark, qRgb(255, 255, 255), 0.75);
+    return relativeLuminance(ink.rgb()) > 0.5 ? mix(background.light, qRgb(0, 0, 0), weightOf(0.75))
+                                              : mix(background.dark, qRgb(255, 255, 255), weightOf(0.75));
 }
 
 // A halo: its colour, and its opacity over the reading band; beyond it the halo's shape fades it.
@@ -153,7 +186,7 @@ struct Halo {
     QRgb colour = 0;
     double strength = 0;
 
-    double opacity(std::uint8_t shape) const { return strength * shape / 255.0; }
+    double opacity(int shape) const { return strength * shape / 255.0; }
 };
 
 // A pixel of the backdrop around a text's glyphs, and the halo's shape over it.
@@ -164,19 +197,21 @@ struct Sample {
 
 Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
     const QRgb inkRgb = ink.rgb();
-    std::vector<std::pair<double, QRgb>> seen;
+    const int marksWeight = weightOf(marks);
+    // The luminance in 32-bit fixed point above the pixel, so one integer comparison orders them.
+    std::vector<std::uint64_t> seen;
     seen.reserve(samples.size());
     for (const Sample& sample : samples) {
-        QRgb pixel =
-            halo.strength > 0 ? mix(sample.pixel, halo.colour, halo.opacity(sample.shape)) : sample.pixel;
-        if (marks > 0)
-            pixel = mix(pixel, inkRgb, marks);
-        seen.emplace_back(relativeLuminance(pixel), pixel);
+        QRgb pixel = halo.strength > 0 ? mix(sample.pixel, halo.colour, weightOf(halo.opacity(sample.shape)))
+                                       : sample.pixel;
+        if (marksWeight > 0)
+            pixel = mix(pixel, inkRgb, marksWeight);
+        seen.push_back(std::uint64_t(relativeLuminance(pixel) * 0xffffffffU) << 32 | pixel);
     }
     const auto at = [&](double share) {
         const auto nth = seen.begin() + std::ptrdiff_t(share * double(seen.size() - 1));
         std::nth_element(seen.begin(), nth, seen.end());
-        return nth->second;
+        return QRgb(*nth & 0xffffffffU);
     };
     Reading r{at(darkPercentile), at(lightPercentile)};
     r.contrast = std::min(contrastRatio(inkRgb, r.dark), contrastRatio(inkRgb, r.light));
@@ -263,7 +298,10 @@ ContrastPlan::ContrastPlan(const Scene& scene) {
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
-        const Grid glyphs = coverage(item, rect);
+        // A cell beyond the halo's reach, so the layer's smooth scaling meets empty cells at its edges.
+        const Grid glyphs = coverage(item, rect, reach + 1);
+        if (glyphs.rect.isEmpty())
+            continue;
         Grid band = glyphs;
         spread(band, bandWidth);
         std::vector<QPoint> cells = cellsAround(band, glyphs);
@@ -281,21 +319,23 @@ ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
 ContrastPlan::~ContrastPlan() = default;
 
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
-    // Measuring is most of the work, and each text is measured on its own: every other text on a
-    // second thread.
+    // Measuring is most of the work, and each text is measured on its own: the texts are dealt out
+    // to a few threads, this one included.
+    constexpr std::size_t measuringThreads = 4;
     const QTransform mapping = painter.transform();
     std::vector<std::optional<Halo>> found(texts_.size());
     const auto measure = [&](std::size_t first) {
-        for (std::size_t i = first; i < texts_.size(); i += 2)
+        for (std::size_t i = first; i < texts_.size(); i += measuringThreads)
             found[i] = haloFor(texts_[i], backdrop, mapping, ink);
     };
     {
-        std::jthread second;
-        try {
-            second = std::jthread(measure, 1);
-        } catch (const std::system_error&) {
-            measure(1);
-        }
+        std::vector<std::jthread> others;
+        for (std::size_t first = 1; first < measuringThreads; ++first)
+            try {
+                others.emplace_back(measure, first);
+            } catch (const std::system_error&) {
+                measure(first);
+            }
         measure(0);
     }
     std::vector<std::pair<const Text*, Halo>> halos;
@@ -315,15 +355,18 @@ void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor
     layer.fill(Qt::transparent);
     for (const auto& [text, halo] : halos) {
         const QRect rect = text->glow.rect.translated(-bounds.topLeft());
-        const QRgb colour = halo.colour;
+        // The layer's pixel for each of the 256 values of the shape, worked out once, not per cell.
+        std::array<QRgb, 256> premultiplied;
+        for (int shape = 0; shape < 256; ++shape)
+            premultiplied[std::size_t(shape)] =
+                qPremultiply(qRgba(qRed(halo.colour), qGreen(halo.colour), qBlue(halo.colour),
+                                   int(std::lround(255 * halo.opacity(shape)))));
         for (int y = 0; y < rect.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(layer.scanLine(rect.top() + y)) + rect.left();
             const std::uint8_t* shape = text->glow.cells.data() + std::ptrdiff_t(y) * rect.width();
-            for (int x = 0; x < rect.width(); ++x) {
-                const int alpha = int(std::lround(255 * halo.opacity(shape[x])));
-                if (alpha > qAlpha(row[x]))
-                    row[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
-            }
+            for (int x = 0; x < rect.width(); ++x)
+                if (const QRgb cell = premultiplied[shape[x]]; qAlpha(cell) > qAlpha(row[x]))
+                    row[x] = cell;
         }
     }
     painter.save();

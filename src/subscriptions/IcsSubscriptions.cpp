@@ -111,13 +111,16 @@ QList<IcsSubscriptionStatus> IcsSubscriptions::statuses() const {
     return out;
 }
 
-std::optional<AppError> IcsSubscriptions::failure() const {
-    return allFailing() ? feeds_.front()->error : std::nullopt;
+SourceState IcsSubscriptions::state() const {
+    if (feeds_.empty())
+        return SourceState::unused;
+    const bool allFailing =
+        std::all_of(feeds_.begin(), feeds_.end(), [](const auto& feed) { return feed->error.has_value(); });
+    return allFailing ? SourceState::failing : SourceState::working;
 }
 
-bool IcsSubscriptions::allFailing() const {
-    return !feeds_.empty() && std::all_of(feeds_.begin(), feeds_.end(),
-                                          [](const auto& feed) { return feed->error.has_value(); });
+std::optional<AppError> IcsSubscriptions::failure() const {
+    return state() == SourceState::failing ? feeds_.front()->error : std::nullopt;
 }
 
 void IcsSubscriptions::add(const QString& name, const IcsAddress& address, std::function<void(Status)> done) {

@@ -61,12 +61,12 @@ public:
     void restore() override;
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
+    // In use with a subscription; failing while every one of them fails.
+    SourceState state() const override;
     // The first feed's error while every feed fails.
     std::optional<AppError> failure() const override;
 
     QList<IcsSubscriptionStatus> statuses() const;
-    // Whether there are subscriptions and every one of them fails.
-    bool allFailing() const;
 
     // Stores the address in the keyring, then the name in the settings, then fetches. `done` gets the
     // keyring's or the settings' failure, and nothing is added then.

@@ -79,6 +79,10 @@ QList<AgendaEvent> GoogleCalendarFeature::events() const {
     return controller_ ? controller_->events() : QList<AgendaEvent>{};
 }
 
+SourceState GoogleCalendarFeature::state() const {
+    return controller_ ? controller_->sourceState() : SourceState::unused;
+}
+
 GoogleCalendarController& GoogleCalendarFeature::controller() {
     if (!controller_)
         controller_ = makeController_();

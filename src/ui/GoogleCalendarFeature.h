@@ -46,6 +46,8 @@ public:
     void restore() override;
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
+    // Google's failures are told by its own window, not by the agenda's failure.
+    SourceState state() const override;
 
     GoogleCalendarController& controller();
     // Opens the selection window, made on first use, in front.

@@ -263,12 +263,20 @@ TEST(ExportProgram, RefusesAFileTheUserMayNotWrite) {
     QString program = QStringLiteral(PALLIMAR_PROGRAM);
     QStringList arguments{QStringLiteral("--export"), QStringLiteral("2026-12-16"), out};
     if (::geteuid() == 0) {
+        const QStringList asNobody{QStringLiteral("--reuid=%1").arg(nobody),
+                                   QStringLiteral("--regid=%1").arg(nobody),
+                                   QStringLiteral("--clear-groups")};
+        // A tree cloned into root's private home (/root) is out of reach for "nobody".
+        const QString grain =
+            QFileInfo(program).dir().filePath(QStringLiteral("../share/pallimar/textures/grain.png"));
+        if (run(QStringLiteral("setpriv"),
+                asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-r"), grain},
+                QStringLiteral("en_US.UTF-8"))
+                .status != 0)
+            GTEST_SKIP() << "\"nobody\" cannot read the build in " << program.toStdString();
         for (const QString& path : {home.path(), out})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
-        arguments =
-            QStringList{QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
-                        QStringLiteral("--clear-groups"), program} +
-            arguments;
+        arguments = asNobody + QStringList{program} + arguments;
         program = QStringLiteral("setpriv");
     }
     const Exit exit = run(program, arguments, QStringLiteral("en_US.UTF-8"));
@@ -319,23 +327,34 @@ TEST(ExportProgram, HelpVersionAndUnknownOptions) {
 
 namespace {
 
-// The words on a light-on-dark wallpaper as OCR reads them, one line each; nothing where tesseract is
-// missing.
+// The words on a light-on-dark wallpaper as OCR reads them, one line each, without punctuation. The page
+// tesseract reads is made here: dark text on white, every pixel lighter than 65 % grey turned black
+// (ImageMagick 6 and 7 disagree on what a grey threshold means).
 std::optional<QStringList> readText(const QString& png) {
-    const QString page = png + QStringLiteral(".ocr.png");
+    QImage page = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+    if (page.isNull())
+        return std::nullopt;
+    for (int y = 0; y < page.height(); ++y) {
+        uchar* line = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            line[x] = 255 - line[x] >= 255 * 35 / 100 ? 255 : 0;
+    }
+    const QString pagePath = png + QStringLiteral(".ocr.png");
+    if (!page.save(pagePath))
+        return std::nullopt;
     QProcess process;
-    process.start(QStringLiteral("convert"),
-                  {png, QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-negate"),
-                   QStringLiteral("-threshold"), QStringLiteral("35%"), page});
+    process.start(QStringLiteral("tesseract"), {pagePath, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return std::nullopt;
-    process.start(QStringLiteral("tesseract"), {page, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return std::nullopt;
+    // Stray punctuation (tesseract 5.5 reads "15:00." where 5.3 reads "15:00") is no part of a word.
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            lines.append(line.trimmed());
+    for (QString line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        for (QChar& c : line)
+            if (!c.isLetterOrNumber() && c != u':')
+                c = u' ';
+        if (!(line = line.simplified()).isEmpty())
+            lines.append(line);
+    }
     return lines;
 }
 

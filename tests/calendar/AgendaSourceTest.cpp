@@ -103,28 +103,45 @@ TEST(AgendaSources, TheFirstSourceKeepsItsCopyAndASilentOneHoldsNothingUp) {
     EXPECT_EQ(sources.events(), QList{desktopReview});
 }
 
-// The menu hears of a failure only while no source works; a source that works but has nothing
-// today does not count as working, since the menu could not tell it from one never set up.
-TEST(AgendaSources, AFailureIsTheListsOnlyWhileNoSourceGivesEvents) {
+// The menu hears of a failure only while every source in use fails: one set up and working counts
+// even with nothing today, one still waiting has not failed, and one that tells its failure in its own
+// window (Google) counts as failing without raising the menu's error itself.
+TEST(AgendaSources, AFailureIsTheListsOnlyWhileEverySourceInUseFails) {
+    struct Source {
+        Answer answer = Answer::events;
+        QList<AgendaEvent> events = {};
+        bool inUse = true;
+        bool tellsFailure = true;
+    };
+    const Source unused{Answer::events, {}, false};
+    const Source failing{Answer::failure};
+    const Source failingOwnWindow{Answer::failure, {}, true, false};
     struct Case {
         const char* name;
-        Answer first;
-        QList<AgendaEvent> firstEvents;
-        Answer second;
-        QList<AgendaEvent> secondEvents;
+        Source first;
+        Source second;
+        SourceState state;
         std::optional<QString> failing; // whose failure the list reports
     };
     const Case cases[] = {
-        {"both give events", Answer::events, {googleReview}, Answer::events, {desktopLunch}, std::nullopt},
-        {"one fails, the other gives events",
-         Answer::failure,
-         {},
-         Answer::events,
-         {desktopLunch},
+        {"nothing set up anywhere", unused, unused, SourceState::unused, std::nullopt},
+        {"both give events",
+         {Answer::events, {googleReview}},
+         {Answer::events, {desktopLunch}},
+         SourceState::working,
          std::nullopt},
-        {"one fails, the other has nothing today", Answer::events, {}, Answer::failure, {}, "second"},
-        {"both fail", Answer::failure, {}, Answer::failure, {}, "first"},
-        {"nothing set up anywhere", Answer::events, {}, Answer::never, {}, std::nullopt},
+        {"one fails, the other gives events",
+         failing,
+         {Answer::events, {desktopLunch}},
+         SourceState::working,
+         std::nullopt},
+        {"one fails, the other works with nothing today", {}, failing, SourceState::working, std::nullopt},
+        {"one fails, the other still waits", failing, {Answer::never}, SourceState::working, std::nullopt},
+        {"both fail", failing, failing, SourceState::failing, "first"},
+        {"one fails, the other is not set up", unused, failing, SourceState::failing, "second"},
+        {"Google fails, the other works", failingOwnWindow, {}, SourceState::working, std::nullopt},
+        {"Google fails, the other fails too", failingOwnWindow, failing, SourceState::failing, "second"},
+        {"only Google, failing", failingOwnWindow, unused, SourceState::failing, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,15 +149,18 @@ TEST(AgendaSources, AFailureIsTheListsOnlyWhileNoSourceGivesEvents) {
         fakes::FakeAgendaSource second;
         first.name = QStringLiteral("first");
         second.name = QStringLiteral("second");
-        first.answer = c.first;
-        first.next = c.firstEvents;
-        second.answer = c.second;
-        second.next = c.secondEvents;
+        for (auto [fake, source] : {std::pair{&first, c.first}, std::pair{&second, c.second}}) {
+            fake->answer = source.answer;
+            fake->next = source.events;
+            fake->inUse = source.inUse;
+            fake->tellsFailure = source.tellsFailure;
+        }
         AgendaSources sources;
         sources.add(first);
         sources.add(second);
         sources.setOnChange([] {});
         sources.tick(true, false);
+        EXPECT_EQ(sources.state(), c.state);
         const std::optional<AppError> failure = sources.failure();
         ASSERT_EQ(failure.has_value(), c.failing.has_value());
         if (failure) {

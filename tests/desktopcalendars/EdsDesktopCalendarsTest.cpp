@@ -115,6 +115,7 @@ TEST(DesktopCalendars, TodaysAgendaIsWhatTheServerExpandsLessCancelledAndDecline
         {"declined-by-other@test", "Others said no", utc(16, 17), utc(16, 18), false},
     };
     EXPECT_EQ(shown(source.calendars.events()), expected);
+    EXPECT_EQ(source.calendars.state(), SourceState::working);
 
     const QList<DesktopCalendar> listed = source.calendars.calendars();
     const auto personal = std::find_if(listed.begin(), listed.end(), [](const DesktopCalendar& calendar) {
@@ -159,6 +160,8 @@ TEST(DesktopCalendars, AnEventAddedMeanwhileArrivesThroughTheChangeCallback) {
 // the calendars open, and again when the day changes: the main loop never waits for it, the source
 // says so, and the events come once the factory answers again.
 TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAgain) {
+    // Starting the factory starts the registry service too, which must find the fixture already there.
+    writeFixture();
     const QString factory = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(bus->startService(factory).isValid());
@@ -181,10 +184,13 @@ TEST(HangingDesktopCalendarService, NothingWaitsAndTheEventsComeOnceItAnswersAga
     EXPECT_LT(longestGap, 1000) << "the main loop waited for the factory";
     EXPECT_TRUE(source.calendars.events().isEmpty());
     EXPECT_FALSE(source.calendars.calendars().isEmpty()) << "the registry still lists them";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.state() == SourceState::failing; }, 5000))
+        << "every calendar timed out";
 
     ASSERT_EQ(kill(pid.value(), SIGCONT), 0);
     source.calendars.tick(true, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == 5; }, 15000));
+    EXPECT_EQ(source.calendars.state(), SourceState::working);
 
     // Again, now at midnight: the new day's view is asked for without waiting for an answer.
     const QDBusReply<uint> restarted = bus->servicePid(factory);
@@ -221,5 +227,6 @@ TEST(NoDesktopCalendarService, TheSourceStaysEmptyAndSaysSoOnce) {
     EXPECT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(calendars.events().isEmpty());
     EXPECT_TRUE(calendars.calendars().isEmpty());
+    EXPECT_EQ(calendars.state(), SourceState::unused);
     EXPECT_EQ(changes, 0);
 }

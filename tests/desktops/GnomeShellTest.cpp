@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-// Against a real GNOME Shell 43, headless, with the virtual monitors scripts/desktop-session gave it.
+// Against a real GNOME Shell (43 or 48), headless, with the virtual monitors scripts/desktop-session gave it.
 namespace pallimar {
 namespace {
 
@@ -200,6 +200,7 @@ TEST(GnomeShellTest, WithTheAutomaticAppearanceTheShellSwitchesBetweenBothRender
 }
 
 // Mutter 43 offers wl_output version 3, which names no output: the names come from xdg-output.
+// Mutter 48 offers version 4, whose own name event gives them.
 TEST(GnomeShellTest, WaylandOutputsAreTheVirtualMonitors) {
     OutputPixels monitors;
     for (const QSize size : monitorSizes())

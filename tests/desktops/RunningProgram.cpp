@@ -82,6 +82,29 @@ QImage covering(const QImage& picture, QSize size) {
     return alike(screenshot.copy(band), covering(picture, screenshot.size()).copy(band), band.topLeft());
 }
 
+::testing::AssertionResult samePixels(const QImage& screenshot, const QImage& wanted, bool pointer) {
+    const QImage picture = wanted.convertToFormat(QImage::Format_RGB32);
+    const QImage shot = screenshot.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull() || shot.isNull())
+        return ::testing::AssertionFailure() << "no picture or no screenshot";
+    if (shot.size() != picture.size())
+        return ::testing::AssertionFailure() << "the screen is " << shot.width() << "x" << shot.height()
+                                             << ", the file " << picture.width() << "x" << picture.height();
+    qsizetype different = 0;
+    QRect where;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != picture.pixel(x, y)) {
+                ++different;
+                where |= QRect(x, y, 1, 1);
+            }
+    constexpr int pointerSize = 32;
+    if (different == 0 || (pointer && where.width() <= pointerSize && where.height() <= pointerSize))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << different << " pixels differ, within " << where.x() << ","
+                                         << where.y() << " " << where.width() << "x" << where.height();
+}
+
 QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform) {
     QProcessEnvironment session;
     session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
@@ -123,6 +146,10 @@ std::optional<QString> programsTrayItem() {
         if (trayItemProperty(item, QStringLiteral("Id")).toString() == QStringLiteral("Pallimar"))
             return item;
     return std::nullopt;
+}
+
+QProcessEnvironment waylandSession(const QString& desktop) {
+    return desktopSession(desktop, QStringLiteral("wayland"), QStringLiteral("wayland"));
 }
 
 RunningProgram::RunningProgram(const QString& name, const QString& timeZone,

@@ -28,10 +28,17 @@ void switchWorkspace(int workspace);
 // screen's part a panel leaves free).
 ::testing::AssertionResult showsWithin(const QImage& screenshot, QRect band, const QString& file);
 
+// Whether the screenshot is `picture` exactly: the same size, and not one pixel different, or with
+// `pointer`, none outside one pointer-sized square (a compositor that draws its pointer into the
+// output, which grim captures).
+::testing::AssertionResult samePixels(const QImage& screenshot, const QImage& picture, bool pointer = false);
+
 // What the program is told about a desktop session: its name, the session type, Qt's platform.
 QProcessEnvironment desktopSession(const QString& desktop, const QString& type, const QString& platform);
 // An XFCE session on X11.
 QProcessEnvironment xfceSession();
+// What the program is told about a Wayland session of `desktop` (XDG_CURRENT_DESKTOP).
+QProcessEnvironment waylandSession(const QString& desktop);
 
 // A property of a tray item ("service/path") on the session bus.
 QVariant trayItemProperty(const QString& item, const QString& name);

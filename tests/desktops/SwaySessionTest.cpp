@@ -74,11 +74,7 @@ void expectOwnPictureAtItsPixels(const RunningProgram& program, const QString& o
 }
 
 QProcessEnvironment session(const char* desktop) {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop));
-    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    return environment;
+    return fakes::waylandSession(QString::fromLatin1(desktop));
 }
 
 // Run at scale 1.5 (Qt sees 1066x666 at ratio 2): every step the user may take.
@@ -96,6 +92,20 @@ TEST(SwaySession, OwnPicturePerOutputEvenAfterReload) {
     expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-2"));
     EXPECT_TRUE(outputShows(QStringLiteral("HEADLESS-1"), first));
     EXPECT_TRUE(program.running());
+}
+
+// Run at scale 1: the screen is the file, pixel for pixel. At a fractional scale it is not, with
+// sway 1.7 and swaybg 1.2.0 as with sway 1.10 and swaybg 1.2.1: swaybg knows no fractional scale,
+// draws at the next whole buffer scale, and sway shrinks that (at 1920x1080 and 1.5, 98% of the
+// pixels grim captures differ from the file).
+TEST(SwaySession, TheScreenIsTheFilePixelForPixel) {
+    RunningProgram program(QStringLiteral("exact"), QStringLiteral("UTC"), session("sway"));
+    expectOwnPictureAtItsPixels(program, QStringLiteral("HEADLESS-1"));
+    const QString file = *program.newestWallpaper(QStringLiteral("HEADLESS-1"));
+    const QImage shot = screenshot(QStringLiteral("HEADLESS-1"));
+    EXPECT_TRUE(fakes::samePixels(shot, QImage(file)));
+    // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
+    shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("grim-exact.png")));
 }
 
 // Run at scale 1 and with a turned output: only the size and the screen.

@@ -1,6 +1,7 @@
 // A subscribed calendar through the real program on the XFCE desktop of scripts/desktop-session: the
 // address in the session's own gnome-keyring, the feed on 127.0.0.1, the events read back from the
 // wallpaper by OCR, first online and then after a restart with the server gone.
+#include "DbusMenu.h"
 #include "FakeGoogleServer.h"
 #include "core/BundleIdentifier.h"
 #include "core/QtScheduler.h"
@@ -10,11 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace pallimar;
 using namespace std::chrono_literals;
@@ -62,17 +67,32 @@ QString fourthColumnText(const QString& png, const QString& scratch) {
     return QString::fromUtf8(ocr.readAllStandardOutput());
 }
 
-// Runs the program until it has put a wallpaper up, then ends it.
-QString runProgramUntilWallpaper() {
+// Runs the program until it has put a wallpaper up and `alsoWhile` holds (asked as the program runs),
+// then ends it.
+QString runProgramUntilWallpaper(const std::function<bool()>& alsoWhile = [] { return true; }) {
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(PALLIMAR_PROGRAM), {});
     const bool drawn = waitUntil([] { return !wallpaper().isEmpty(); }, 60s);
     // The wallpaper is written once the events are in; give a late feed one more cycle.
     waitUntil([] { return false; }, 3s);
+    const bool held = alsoWhile();
     program.terminate();
     program.waitForFinished(10000);
-    return drawn ? wallpaper() : QString();
+    return drawn && held ? wallpaper() : QString();
+}
+
+// Whether the tray menu, as the panel reads it, comes to have an item labelled `label` or not, as
+// `shown` says.
+bool menuHas(const QString& label, bool shown) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return waitUntil(
+        [&] {
+            const std::optional<QString> item = e2e::registeredItem(bus);
+            const std::optional<e2e::MenuNode> menu = item ? e2e::menuLayout(bus, *item) : std::nullopt;
+            return menu && (menu->find(label) != nullptr) == shown;
+        },
+        20s);
 }
 
 TEST(SubscriptionProgram, TodaysEventsOfAFeedAreOnTheWallpaperOnlineAndAfterARestartOffline) {
@@ -97,30 +117,45 @@ TEST(SubscriptionProgram, TodaysEventsOfAFeedAreOnTheWallpaperOnlineAndAfterARes
     ASSERT_TRUE(QDir().mkpath(config));
     QFile settings(QDir(config).filePath("settings.json"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    // The desktop's own calendars are hidden: the feed is the only source in use.
     settings.write(R"({"calendarSubscriptions":[")" + subscriptionId.toLatin1() +
-                   R"(:Club"],"fourthColumnContent":"calendar","launchAtLoginAsked":true})");
+                   R"(:Club"],"fourthColumnContent":"calendar","launchAtLoginAsked":true,)"
+                   R"("hiddenDesktopCalendars":["system-calendar","birthdays"]})");
     settings.close();
 
     QTemporaryDir scratch;
-    const QString online = runProgramUntilWallpaper();
+    const QString fetchError = QStringLiteral("Error — events could not be fetched");
+    const QString online = runProgramUntilWallpaper([&] { return menuHas(fetchError, false); });
     ASSERT_FALSE(online.isEmpty());
     EXPECT_EQ(server->requestsTo("/secret-token/club.ics").size(), 1);
     const QString onlineText = fourthColumnText(online, scratch.path());
     EXPECT_TRUE(onlineText.contains("Tennis")) << onlineText.toStdString();
     EXPECT_TRUE(onlineText.contains("Evening")) << onlineText.toStdString();
 
-    // Offline, with nothing drawn yet: only the kept copy can give the events.
+    // Offline, with nothing drawn yet: only the kept copy can give the events, and the menu says that
+    // the only source in use fails.
     server.reset();
     for (const QString& drawn :
          QDir(wallpaperFolder()).entryList({"ekran-*.png", "desktop-pictures.json"}, QDir::Files))
         QFile::remove(QDir(wallpaperFolder()).filePath(drawn));
-    const QString offline = runProgramUntilWallpaper();
+    const QString offline = runProgramUntilWallpaper([&] { return menuHas(fetchError, true); });
     ASSERT_FALSE(offline.isEmpty());
     const QString offlineText = fourthColumnText(offline, scratch.path());
     EXPECT_TRUE(offlineText.contains("Tennis")) << offlineText.toStdString();
 
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(settings.readAll().contains("secret-token"));
+    const QByteArray written = settings.readAll();
+    settings.close();
+    EXPECT_FALSE(written.contains("secret-token"));
+
+    // The desktop's personal calendar shown again: set up and working with nothing today, it keeps
+    // the feed's failure out of the menu.
+    QJsonObject shownAgain = QJsonDocument::fromJson(written).object();
+    shownAgain.remove(QStringLiteral("hiddenDesktopCalendars"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(QJsonDocument(shownAgain).toJson());
+    settings.close();
+    EXPECT_FALSE(runProgramUntilWallpaper([&] { return menuHas(fetchError, false); }).isEmpty());
 }
 
 } // namespace

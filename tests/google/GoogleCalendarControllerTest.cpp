@@ -165,8 +165,10 @@ TEST_F(ControllerTest, FailedFetchWaitsFiveMinutesOrTheLongerRetryAfter) {
         connectWith({calendar("me", true)});
         const QList<AgendaEvent> earlier{event("kept", clock.now())};
         answerEvents(earlier);
+        EXPECT_EQ(controller->sourceState(), SourceState::working);
         heartbeats(120s);
         answerEvents(googleFailure(c.error));
+        EXPECT_EQ(controller->sourceState(), SourceState::failing);
         EXPECT_EQ(controller->message("en"), QString::fromUtf8(c.message));
         EXPECT_EQ(controller->events(), earlier) << "a passing failure keeps what is shown";
         EXPECT_EQ(controller->state(), State::connected);
@@ -189,6 +191,7 @@ TEST_F(ControllerTest, FetchErrorsThatEndTheConnection) {
         heartbeats(120s);
         answerEvents(googleFailure(c.error));
         EXPECT_EQ(controller->state(), c.state);
+        EXPECT_EQ(controller->sourceState(), SourceState::failing) << "set up, and missing its events";
         EXPECT_TRUE(controller->events().isEmpty());
         EXPECT_EQ(controller->calendars().size(), 1);
         EXPECT_EQ(controller->selectedIDs(), ids({"me"}));
@@ -270,6 +273,7 @@ TEST_F(ControllerTest, DisconnectForgetsAtOnceAndDropsLateResults) {
     ASSERT_EQ(google->calendarRequests.size(), 1u);
     controller->disconnect();
     EXPECT_EQ(controller->state(), State::disconnected);
+    EXPECT_EQ(controller->sourceState(), SourceState::unused);
     EXPECT_FALSE(store.contains(selectionKey));
     EXPECT_EQ(controller->messageKey(), QStringLiteral("Konto Google zostało odłączone."));
     ASSERT_EQ(google->disconnects.size(), 1u) << "revocation comes after the local reset";

@@ -771,7 +771,11 @@ TEST(GoogleTimeZoneName, IsAnIANANameOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tz);
         qputenv("TZ", c.tz);
-        EXPECT_EQ(googleTimeZoneName(QTimeZone::systemTimeZone(), at), c.name);
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        // Qt 6.8 makes no zone of a path into tzdata's other folders: then there is nothing to name.
+        const bool folderPath =
+            QByteArray(c.tz).startsWith("posix/") || QByteArray(c.tz).startsWith("right/");
+        EXPECT_EQ(googleTimeZoneName(system, at), folderPath && !system.isValid() ? std::nullopt : c.name);
     }
     qunsetenv("TZ");
     const std::optional<QString> unset = googleTimeZoneName(QTimeZone::systemTimeZone(), at);

@@ -119,7 +119,7 @@ TEST_F(IcsSubscriptionsTest, AFeedAddedShowsTodayKeepsItsAddressSecretAndIsShown
     const IcsSubscriptionStatus offline = subscriptions->statuses().value(0);
     EXPECT_EQ(offline.state, IcsSubscriptionStatus::State::failed);
     EXPECT_TRUE(offline.hasCopy);
-    EXPECT_TRUE(subscriptions->allFailing());
+    EXPECT_EQ(subscriptions->state(), SourceState::failing);
     EXPECT_EQ(titles(subscriptions->events()), QStringList({"Team sync", "Dentist"}));
     EXPECT_FALSE(log.lines.join(u'\n').contains("secret-token"));
     EXPECT_TRUE(log.lines.join(u'\n').contains("Work"));
@@ -130,6 +130,7 @@ TEST_F(IcsSubscriptionsTest, AFeedAddedShowsTodayKeepsItsAddressSecretAndIsShown
     EXPECT_EQ(settings.stringList(IcsSubscriptions::settingsKey), QStringList());
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(storedAddress(id), std::nullopt);
+    EXPECT_EQ(subscriptions->state(), SourceState::unused);
 }
 
 TEST_F(IcsSubscriptionsTest, AFailingFeedLeavesTheOthersAlone) {
@@ -148,7 +149,7 @@ TEST_F(IcsSubscriptionsTest, AFailingFeedLeavesTheOthersAlone) {
     EXPECT_EQ(statuses[0].state, IcsSubscriptionStatus::State::current);
     EXPECT_EQ(statuses[1].error.value_or(AppError{}).code, int(IcsErrorCode::httpStatus));
     EXPECT_EQ(statuses[2].error.value_or(AppError{}).code, int(IcsErrorCode::malformed));
-    EXPECT_FALSE(subscriptions->allFailing());
+    EXPECT_EQ(subscriptions->state(), SourceState::working);
     for (const IcsSubscriptionStatus& status : statuses)
         subscriptions->remove(status.id);
 }

@@ -185,10 +185,22 @@ QImage rendered(const WallpaperRequest& r) {
 
 } // namespace
 
+namespace pallimar {
+// The id names the parameter in test listings (by default gtest prints the object's bytes, pointers
+// that change from build to build).
+void PrintTo(const Palette& palette, std::ostream* out) {
+    *out << palette.id;
+}
+} // namespace pallimar
+
 class TextContrastOfPalette : public testing::TestWithParam<Palette> {};
 
 TEST_P(TextContrastOfPalette, EveryTextOfEveryLookReadsWithHelpAndThePictureIsTodaysWithout) {
     const QString palette = QString::fromLatin1(GetParam().id);
+    // GetParam() is gtest's copy, not an element of `palettes`: the index comes from the id.
+    const auto index = std::find_if(palettes.begin(), palettes.end(),
+                                    [&](const Palette& p) { return palette == QLatin1String(p.id); }) -
+                       palettes.begin();
     std::printf("worst text per look, contrast before -> after (floor 4.5, numeral and month 3)\n");
     for (const Appearance appearance : allAppearances) {
         std::optional<std::pair<Measured, Measured>> worstOfLook; // before, after
@@ -201,7 +213,7 @@ TEST_P(TextContrastOfPalette, EveryTextOfEveryLookReadsWithHelpAndThePictureIsTo
             const QColor ink = inkOf(r);
             const QImage without = rendered(r);
             // One day per look is compared pixel by pixel with the stages painted by hand.
-            if (day.month() == 1 + (int(appearance) + 3 * int(&GetParam() - palettes.data())) % 12) {
+            if (day.month() == 1 + (int(appearance) + 3 * int(index)) % 12) {
                 ASSERT_EQ(without, paintedInStages(r)) << name;
             }
             r.contrastHelp = true;

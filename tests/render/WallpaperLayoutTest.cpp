@@ -130,11 +130,22 @@ TEST(DateColumns, ConsecutiveDaysMoveTheBlocks) {
 TEST(DateColumns, NumeralStartsBigForOneDigitAndNeverOutgrowsItsColumn) {
     EXPECT_EQ(onlyText(layoutWallpaper(input(QDate(2026, 12, 9))), SceneRole::Numeral).font.size, 350);
     EXPECT_EQ(onlyText(layoutWallpaper(input(QDate(2026, 12, 10))), SceneRole::Numeral).font.size, 238);
-    // "22" is wider than 259 at 238 in the thin display cut, so it shrinks to exactly the column's width.
-    const Scene scene = layoutWallpaper(input(QDate(2026, 12, 22)));
-    const SceneText& wide = onlyText(scene, SceneRole::Numeral);
-    EXPECT_LT(wide.font.size, 238);
-    EXPECT_NEAR(wide.box.width(), 259, 0.05);
+    // Two digits start at 238 and shrink to exactly the column's width where wider than it: which
+    // days do depends on the version of the font, so every two-digit day is checked.
+    int shrunk = 0;
+    for (int day = 10; day <= 31; ++day) {
+        SCOPED_TRACE(day);
+        const Scene scene = layoutWallpaper(input(QDate(2026, 12, day)));
+        const SceneText& numeral = onlyText(scene, SceneRole::Numeral);
+        ASSERT_LE(numeral.font.size, 238);
+        if (numeral.font.size < 238) {
+            EXPECT_NEAR(numeral.box.width(), 259, 0.05);
+            ++shrunk;
+        } else {
+            EXPECT_LE(numeral.box.width(), 259.05);
+        }
+    }
+    EXPECT_GT(shrunk, 0) << "no two-digit day is wider than its column";
 }
 
 TEST(DateColumns, WordsComeFromTheLanguageWithEnglishForOthers) {

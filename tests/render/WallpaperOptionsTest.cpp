@@ -6,6 +6,7 @@
 #include <array>
 
 using namespace pallimar;
+using namespace Qt::StringLiterals;
 
 TEST(WallpaperOptions, PersistedTextsRoundTripAndAreCaseSensitive) {
     for (Appearance appearance : allAppearances)
@@ -51,28 +52,28 @@ TEST(WallpaperOptions, PaletteLookupIsExact) {
 }
 
 TEST(CleanCustomText, ControlCharactersBecomeSpacesWithoutTrimming) {
-    EXPECT_EQ(cleanCustomText(u"Go\tto the\nsea"_qs), u"Go to the sea"_qs);
-    EXPECT_EQ(cleanCustomText(u"a\r\nb"_qs), u"a  b"_qs);
-    EXPECT_EQ(cleanCustomText(u"     "_qs), u"     "_qs);
+    EXPECT_EQ(cleanCustomText(u"Go\tto the\nsea"_s), u"Go to the sea"_s);
+    EXPECT_EQ(cleanCustomText(u"a\r\nb"_s), u"a  b"_s);
+    EXPECT_EQ(cleanCustomText(u"     "_s), u"     "_s);
     EXPECT_EQ(cleanCustomText(QString()), QString());
 }
 
 TEST(CleanCustomText, KeepsTwentyFiveUserPerceivedCharacters) {
-    EXPECT_EQ(cleanCustomText(u"abcdefghijklmnopqrstuvwxyz1234"_qs), u"abcdefghijklmnopqrstuvwxy"_qs);
-    EXPECT_EQ(cleanCustomText(u"abcdefghijklmnopqrstuvwxy"_qs), u"abcdefghijklmnopqrstuvwxy"_qs);
+    EXPECT_EQ(cleanCustomText(u"abcdefghijklmnopqrstuvwxyz1234"_s), u"abcdefghijklmnopqrstuvwxy"_s);
+    EXPECT_EQ(cleanCustomText(u"abcdefghijklmnopqrstuvwxy"_s), u"abcdefghijklmnopqrstuvwxy"_s);
     // An emoji outside the BMP, a family sequence and a letter with a combining accent count as one each.
-    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs;
-    const QString accented = u"e\u0301"_qs;
-    const QString emoji = u"\U0001F600"_qs;
+    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+    const QString accented = u"e\u0301"_s;
+    const QString emoji = u"\U0001F600"_s;
     QString text;
     for (int i = 0; i < 10; ++i)
         text += family + accented + emoji;
     EXPECT_EQ(cleanCustomText(text), text.left((family + accented + emoji).size() * 8 + family.size()));
 
     // However many marks a character carries, and wherever a line break falls in a long text.
-    const QString stacked = u"a"_qs + QString(100, u'\u0301');
+    const QString stacked = u"a"_s + QString(100, u'\u0301');
     EXPECT_EQ(cleanCustomText(stacked.repeated(26)), stacked.repeated(25));
-    EXPECT_EQ(cleanCustomText(u"\n"_qs + stacked.repeated(23) + u"\t"_qs + stacked.repeated(5)),
-              u" "_qs + stacked.repeated(23) + u" "_qs);
+    EXPECT_EQ(cleanCustomText(u"\n"_s + stacked.repeated(23) + u"\t"_s + stacked.repeated(5)),
+              u" "_s + stacked.repeated(23) + u" "_s);
     EXPECT_EQ(cleanCustomText(QString(100000, u'\u0301')), QString(100000, u'\u0301'));
 }

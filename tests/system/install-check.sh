@@ -11,7 +11,12 @@ trap 'rm -rf "$dest"' EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 root=$dest/usr
 desktop-file-validate "$root/share/applications/$id.desktop"
-appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml"
+# No error and no warning, but the one AppStream 1.0 gives for the homepage: the project has no web
+# site to name (0.16 knows neither the warning nor a way to lower it).
+if ! appstream=$(appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" 2>&1); then
+  others=$(grep -E '^[EW]:' <<<"$appstream" | grep -v ': url-homepage-missing$' || true)
+  [[ -z $others ]] && grep -q ': url-homepage-missing$' <<<"$appstream" || { echo "$appstream"; exit 1; }
+fi
 test -s "$root/share/icons/hicolor/scalable/apps/$id.svg"
 test -s "$root/share/icons/hicolor/symbolic/apps/$id-symbolic.svg"
 

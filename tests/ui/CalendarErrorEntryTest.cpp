@@ -11,8 +11,8 @@ namespace {
 
 using Answer = fakes::FakeAgendaSource::Answer;
 
-// The menu's calendar error: there while no source of events works, gone once one does, and a click
-// on it opens the Calendars window, where each source tells its own error.
+// The menu's calendar error: there while every source in use fails, gone once one works (with events
+// today or not), and a click on it opens the Calendars window, where each source tells its own error.
 class CalendarErrorEntryTest : public fakes::TrayFixture {
 protected:
     void SetUp() override {
@@ -41,12 +41,11 @@ protected:
     int calendarsOpened = 0;
 };
 
-TEST_F(CalendarErrorEntryTest, ShowsOnlyWhileNoSourceGivesEvents) {
+TEST_F(CalendarErrorEntryTest, ShowsOnlyWhileEverySourceInUseFails) {
     const QString title = QStringLiteral("Error — events could not be fetched");
-    working.next = {{"k", "Standup", clock.now(), clock.now().addSecs(900), false}};
     app->agenda().tick(true, false);
     tray->menu();
-    EXPECT_EQ(entry(title), nullptr) << "another source gives events";
+    EXPECT_EQ(entry(title), nullptr) << "another source works, with nothing today";
 
     working.answer = Answer::failure;
     app->agenda().tick(true, false);
@@ -57,9 +56,14 @@ TEST_F(CalendarErrorEntryTest, ShowsOnlyWhileNoSourceGivesEvents) {
     EXPECT_EQ(calendarsOpened, 1);
 
     working.answer = Answer::events;
+    working.next = {{"k", "Standup", clock.now(), clock.now().addSecs(900), false}};
     app->agenda().tick(true, false);
     tray->menu();
     EXPECT_EQ(entry(title), nullptr);
+
+    working.inUse = false;
+    tray->menu();
+    EXPECT_NE(entry(title), nullptr) << "the only source in use fails";
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(IcsSubscriptionsSectionTest, ListsEachSubscriptionWithHowItsDownloadWent)
     }
     ASSERT_TRUE(fakes::waitUntil(
         [&] {
-            return server.requests().size() == 2 && !subscriptions.allFailing() &&
+            return server.requests().size() == 2 && subscriptions.state() != SourceState::failing &&
                    subscriptions.statuses().value(1).error.has_value();
         },
         30s));

@@ -24,13 +24,30 @@ QString geometryCondition(const Screen& screen) {
     return condition(logical) + QStringLiteral(" || ") + condition(device);
 }
 
-// A script prelude: `screenDesktops(all)` gives the containments of `all` on this screen.
+// A script prelude: `screenDesktops(all)` gives the containments of `all` on this screen, and
+// `allDesktops()` those of every activity. Plasma 6's desktops() holds the activity shown only, and
+// gives the desktops of the others no screen: their own settings keep the screen they belong to.
 QString screenDesktopsFunction(const Screen& screen) {
-    return QStringLiteral("function screenDesktops(all) {\n"
+    return QStringLiteral("function allDesktops() {\n"
+                          "    if (typeof desktopsForActivity != \"function\") return desktops();\n"
+                          "    var all = [], ids = activities();\n"
+                          "    for (var a = 0; a < ids.length; ++a) {\n"
+                          "        var some = desktopsForActivity(ids[a]);\n"
+                          "        for (var i = 0; i < some.length; ++i) all.push(some[i]);\n"
+                          "    }\n"
+                          "    return all;\n"
+                          "}\n"
+                          "function screenOf(d) {\n"
+                          "    if (d.screen >= 0) return d.screen;\n"
+                          "    d.currentConfigGroup = [];\n"
+                          "    return Number(d.readConfig(\"lastScreen\", -1));\n"
+                          "}\n"
+                          "function screenDesktops(all) {\n"
                           "    var found = [];\n"
                           "    for (var i = 0; i < all.length; ++i) {\n"
-                          "        if (all[i].screen < 0) continue;\n"
-                          "        var g = screenGeometry(all[i].screen);\n"
+                          "        var screen = screenOf(all[i]);\n"
+                          "        if (screen < 0) continue;\n"
+                          "        var g = screenGeometry(screen);\n"
                           "        if (%1) found.push(all[i]);\n"
                           "    }\n"
                           "    return found;\n"
@@ -162,7 +179,7 @@ Status KdeDesktopPictures::setPicture(const Screen& screen, const QString& file)
     }
     const QString script =
         screenDesktopsFunction(screen) +
-        QStringLiteral("var shown = screenDesktops(desktops());\n"
+        QStringLiteral("var shown = screenDesktops(allDesktops());\n"
                        "for (var i = 0; i < shown.length; ++i) {\n"
                        "    var d = shown[i];\n"
                        "    d.wallpaperPlugin = \"org.kde.image\";\n"

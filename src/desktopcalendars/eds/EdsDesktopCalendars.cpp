@@ -420,7 +420,7 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                             .arg(call->uid, errorText(error)));
                 g_clear_error(&error);
                 calendar->failed = true;
-                return;
+                return call->owner->changed();
             }
             calendar->client = E_CAL_CLIENT(client);
             call->owner->askServerAddress(*calendar);
@@ -439,6 +439,7 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 g_cancellable_cancel(found->second->cancellable);
                 g_object_unref(found->second->cancellable);
                 found->second->cancellable = g_cancellable_new();
+                changed();
             }
         });
 }
@@ -494,7 +495,7 @@ void EdsDesktopCalendars::openView(Calendar& calendar) {
                             .arg(call->uid, errorText(error)));
                 g_clear_error(&error);
                 calendar->failed = true;
-                return;
+                return call->owner->changed();
             }
             calendar->view = view;
             // The view is only the server's word that something changed: the day's instances are
@@ -592,6 +593,17 @@ QList<AgendaEvent> EdsDesktopCalendars::events() const {
         if (const auto found = calendars_.find(uid); found != calendars_.end() && choice_.shown(uid))
             shown.append(found->second->events);
     return shown;
+}
+
+SourceState EdsDesktopCalendars::state() const {
+    SourceState state = SourceState::unused;
+    for (const QString& uid : order_)
+        if (const auto found = calendars_.find(uid); found != calendars_.end() && choice_.shown(uid)) {
+            if (!found->second->failed)
+                return SourceState::working;
+            state = SourceState::failing;
+        }
+    return state;
 }
 
 EdsDesktopCalendars::Answer EdsDesktopCalendars::answer() const {

@@ -41,6 +41,9 @@ public:
     // Connects on the first tick that wants events, and follows the day of `calendarNow`.
     void tick(bool enabled, bool force) override;
     QList<AgendaEvent> events() const override;
+    // In use with a shown calendar; failing while every shown calendar failed to connect or to open
+    // its view of the day.
+    SourceState state() const override;
     // For a reader that asks once, as the export does: whether every calendar has answered for the day
     // or failed, so that events() holds the day's whole agenda, or the service is not there at all.
     enum class Answer { pending, noService, complete };
