@@ -290,10 +290,7 @@ TEST(GnomeShellTest, TheTopBarShowsTheCustomTextBesideTheIcon) {
             QStringLiteral("org.kde.StatusNotifierWatcher"));
     })) << "the extension's watcher never came";
 
-    QProcessEnvironment gnome;
-    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const QProcessEnvironment gnome = fakes::waylandSession(QStringLiteral("GNOME"));
     const QString text = QStringLiteral("Dzień dobry");
     fakes::RunningProgram program(QStringLiteral("gnome-tray"), QStringLiteral("UTC"), gnome,
                                   QJsonObject{{QStringLiteral("customText"), text}});
@@ -363,10 +360,7 @@ QList<QVariantMap> shellWindows() {
 // Run from the build tree, with no desktop entry installed, the top bar names the window by the
 // program's name (the class the shell falls back to), not by a reverse-DNS identifier.
 TEST(GnomeShellTest, TheTopBarNamesTheWindowFromTheBuildTree) {
-    QProcessEnvironment gnome;
-    gnome.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    gnome.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    gnome.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const QProcessEnvironment gnome = fakes::waylandSession(QStringLiteral("GNOME"));
     fakes::RunningProgram program(QStringLiteral("gnome-window"), QStringLiteral("UTC"), gnome);
     ASSERT_TRUE(waitUntil([&] { return program.newestWallpaper(monitorName(0)).has_value(); },
                           std::chrono::seconds(60)));

@@ -292,10 +292,7 @@ int changedPixels(const QImage& before, const QImage& after, QRect area) {
 // the panel must end up drawing the menu, and nothing may open as a window of its own (on Wayland
 // the program cannot place a popup at the panel: Qt would show it as a top-level window).
 TEST(PlasmaShellTest, ALeftClickOnTheTrayItemOpensNoWindow) {
-    QProcessEnvironment plasma;
-    plasma.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-    plasma.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    plasma.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const QProcessEnvironment plasma = fakes::waylandSession(QStringLiteral("KDE"));
     fakes::RunningProgram program(QStringLiteral("plasma-tray"), QStringLiteral("UTC"), plasma);
     std::optional<QString> item;
     ASSERT_TRUE(
