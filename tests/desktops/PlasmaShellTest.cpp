@@ -90,14 +90,20 @@ QImage kwinScreenshot() {
     return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format).copy();
 }
 
+// What a script run by Plasma's own scripting prints.
+QString plasmaPrints(const QString& script) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << script;
+    return QDBusConnection::sessionBus().call(call).arguments().value(0).toString().trimmed();
+}
+
 // Plasma's own scripting, asked directly: "SCREEN PLUGIN IMAGE" for every desktop containment, of
 // every activity (Plasma 6's desktops() gives those of the activity shown, and those of the others
 // no screen but the one their settings keep).
 QStringList imagesPlasmaKeeps() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
-        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
-    call << QStringLiteral(
+    const QString script = QStringLiteral(
         "var all = [], images = [], ids = activities();\n"
         "for (var a = 0; a < ids.length; ++a) {\n"
         "    var some = desktopsForActivity(ids[a]);\n"
@@ -114,9 +120,7 @@ QStringList imagesPlasmaKeeps() {
         "    images.push(screen + \" \" + all[i].wallpaperPlugin + \" \" + all[i].readConfig(\"Image\"));\n"
         "}\n"
         "print(images.join(\"\\n\"));\n");
-    QStringList images =
-        QDBusConnection::sessionBus().call(call).arguments().value(0).toString().trimmed().split(
-            u'\n', Qt::SkipEmptyParts);
+    QStringList images = plasmaPrints(script).split(u'\n', Qt::SkipEmptyParts);
     images.sort();
     return images;
 }
@@ -253,6 +257,18 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
     EXPECT_EQ(waylandOutputPixels(
                   askWaylandOutputs(qEnvironmentVariable("WAYLAND_DISPLAY"), fakes::compositorAnswerMs)),
               (OutputPixels{{output, mode}}));
+    // KScreen answers for KWin; Plasma takes the scale later, seconds later on a busy machine. A
+    // picture handed to it before then can stay laid out for the unscaled output, 1600x1000 on the
+    // 1067x667 screen, showing only its top left corner. Nested, the screen is not judged (below).
+    const QString scaled =
+        QStringLiteral("%1x%2").arg(qRound(mode.width() / 1.5)).arg(qRound(mode.height() / 1.5));
+    const auto plasmaScreenSize = [] {
+        return plasmaPrints(QStringLiteral("var g = screenGeometry(0); print(g.width + \"x\" + g.height);"));
+    };
+    if (!qEnvironmentVariableIsSet("PALLIMAR_TEST_SCREEN_DISPLAY")) {
+        ASSERT_TRUE(waitUntil([&] { return plasmaScreenSize() == scaled; }, std::chrono::seconds(60)))
+            << "Plasma's screen stays " << plasmaScreenSize().toStdString();
+    }
 
     fakes::RunningProgram program(QStringLiteral("plasma"), QStringLiteral("UTC"),
                                   fakes::waylandSession(QStringLiteral("KDE")));
