@@ -290,7 +290,9 @@ TEST(PlasmaShellTest, TheProgramRendersTheOutputsPixelsAtAFractionalScale) {
         shot = kwinScreenshot();
         return fakes::showsWithin(shot, QRect(0, 0, shot.width(), shot.height() * 9 / 10), file);
     };
-    EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60))) << shown().message();
+    // Plasma's screen size tells a picture laid out too big from a screenshot cut too small.
+    EXPECT_TRUE(waitUntil([&] { return bool(shown()); }, std::chrono::seconds(60)))
+        << shown().message() << "; Plasma's screen is " << plasmaScreenSize().toStdString();
     // Kept with the session (PALLIMAR_KEEP_SESSION=1) to be looked at.
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-scaled.png")));
 }
