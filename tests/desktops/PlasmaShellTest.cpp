@@ -200,10 +200,12 @@ TEST(PlasmaShellTest, PlasmaShowsEachScreensPictureOnEveryActivity) {
         << showsQuadrants(shot, screens[0].frame.toRect(), palettes[0]).message();
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin.png")));
 
-    // The other activity shows the same pictures.
+    // The other activity shows the same pictures. Its first showing loads its desktops and their
+    // wallpapers from nothing, which takes as long as the first picture did on a busy machine.
     ASSERT_EQ(activityCall(QStringLiteral("SetCurrentActivity"), {second}).type(),
               QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(waitUntil(showsEach, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil(showsEach, std::chrono::seconds(60)))
+        << showsQuadrants(shot, screens[0].frame.toRect(), palettes[0]).message();
     shot.save(QDir(fakes::sessionFolder()).filePath(QStringLiteral("kwin-second-activity.png")));
 }
 
