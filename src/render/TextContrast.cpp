@@ -195,22 +195,36 @@ struct Sample {
     std::uint8_t shape;
 };
 
-Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
+// `seen` is room for the search below to reuse, step after step.
+Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink,
+                std::vector<std::uint64_t>& seen) {
     const QRgb inkRgb = ink.rgb();
     const int marksWeight = weightOf(marks);
+    const LinearComponents& linear = linearComponents();
+    // The halo's weight follows the shape, which is the same over nearly all of the reading band:
+    // worked out again only where the shape changes.
+    int shape = -1, haloWeight = 0;
     // The luminance in 32-bit fixed point above the pixel, so one integer comparison orders them.
-    std::vector<std::uint64_t> seen;
-    seen.reserve(samples.size());
+    seen.clear();
     for (const Sample& sample : samples) {
-        QRgb pixel = halo.strength > 0 ? mix(sample.pixel, halo.colour, weightOf(halo.opacity(sample.shape)))
-                                       : sample.pixel;
+        QRgb pixel = sample.pixel;
+        if (halo.strength > 0) {
+            if (sample.shape != shape) {
+                shape = sample.shape;
+                haloWeight = weightOf(halo.opacity(shape));
+            }
+            pixel = mix(pixel, halo.colour, haloWeight);
+        }
         if (marksWeight > 0)
             pixel = mix(pixel, inkRgb, marksWeight);
-        seen.push_back(std::uint64_t(relativeLuminance(pixel) * 0xffffffffU) << 32 | pixel);
+        seen.push_back(std::uint64_t(relativeLuminance(pixel, linear) * 0xffffffffU) << 32 | pixel);
     }
+    // The light percentile lies among what the dark one leaves above it.
+    auto from = seen.begin();
     const auto at = [&](double share) {
         const auto nth = seen.begin() + std::ptrdiff_t(share * double(seen.size() - 1));
-        std::nth_element(seen.begin(), nth, seen.end());
+        std::nth_element(from, nth, seen.end());
+        from = nth;
         return QRgb(*nth & 0xffffffffU);
     };
     Reading r{at(darkPercentile), at(lightPercentile)};
@@ -220,11 +234,11 @@ Reading reading(const std::vector<Sample>& samples, const Halo& halo, double mar
 
 // The least strength of `halo` that lifts the text to `required`, to within 1/128.
 double leastStrength(const std::vector<Sample>& samples, Halo halo, double marks, const QColor& ink,
-                     double required) {
+                     double required, std::vector<std::uint64_t>& seen) {
     double low = 0, high = 1;
     for (int i = 0; i < 7; ++i) {
         halo.strength = (low + high) / 2;
-        (reading(samples, halo, marks, ink).contrast >= required ? high : low) = halo.strength;
+        (reading(samples, halo, marks, ink, seen).contrast >= required ? high : low) = halo.strength;
     }
     return high;
 }
@@ -274,11 +288,13 @@ std::optional<Halo> haloFor(const ContrastPlan::Text& text, const QImage& backdr
     }
     if (samples.empty())
         return std::nullopt;
-    const Reading bare = reading(samples, {}, text.marks, ink);
+    std::vector<std::uint64_t> seen;
+    seen.reserve(samples.size());
+    const Reading bare = reading(samples, {}, text.marks, ink, seen);
     if (bare.contrast >= text.required)
         return std::nullopt;
     Halo halo{haloColour(bare, ink)};
-    halo.strength = leastStrength(samples, halo, text.marks, ink, text.required);
+    halo.strength = leastStrength(samples, halo, text.marks, ink, text.required, seen);
     return halo;
 }
 
