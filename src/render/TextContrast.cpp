@@ -262,6 +262,24 @@ std::vector<QPoint> cellsAround(const Grid& band, const Grid& glyphs) {
     return cells;
 }
 
+// Runs `work` on each of `count` items, dealt out to a few threads, this one included (alone with
+// the items of a thread that cannot be had).
+void dealOut(std::size_t count, const std::function<void(std::size_t)>& work) {
+    constexpr std::size_t threads = 4;
+    const auto share = [&](std::size_t first) {
+        for (std::size_t i = first; i < count; i += threads)
+            work(i);
+    };
+    std::vector<std::jthread> others;
+    for (std::size_t first = 1; first < threads && first < count; ++first)
+        try {
+            others.emplace_back(share, first);
+        } catch (const std::system_error&) {
+            share(first);
+        }
+    share(0);
+}
+
 } // namespace
 
 struct ContrastPlan::Text {
@@ -301,33 +319,43 @@ std::optional<Halo> haloFor(const ContrastPlan::Text& text, const QImage& backdr
 } // namespace
 
 ContrastPlan::ContrastPlan(const Scene& scene) {
+    // The glyph masks are painted on this thread, whose font caches then serve the scene's own
+    // painting; the passes over them, most of the work, are dealt out to a few threads.
+    std::vector<int> bandWidths;
     for (qsizetype i = 0; i < scene.items.size(); ++i) {
         const SceneItem& item = scene.items[i];
         const SceneText* text = item.text();
         if (!text)
             continue;
         const int bandWidth = readingBand(text->font);
-        const int softening = haloSoftening(bandWidth);
-        const int reach = bandWidth + 4 * softening;
+        const int reach = bandWidth + 4 * haloSoftening(bandWidth);
         const QRectF visible = item.clip ? text->box.intersected(*item.clip) : text->box;
         const QRect rect =
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
         // A cell beyond the halo's reach, so the layer's smooth scaling meets empty cells at its edges.
-        const Grid glyphs = coverage(item, rect, reach + 1);
+        Grid glyphs = coverage(item, rect, reach + 1);
         if (glyphs.rect.isEmpty())
             continue;
-        Grid band = glyphs;
-        spread(band, bandWidth);
-        std::vector<QPoint> cells = cellsAround(band, glyphs);
-        spread(band, 2 * softening);
-        blur(band, softening);
+        bandWidths.push_back(bandWidth);
         texts_.push_back(
             {requiredContrast(item.role) * headroom,
              marksUnder(scene, i, visible.adjusted(-bandWidth, -bandWidth, bandWidth, bandWidth)),
-             std::move(cells), std::move(band)});
+             {},
+             std::move(glyphs)});
     }
+    // Each text's glyphs become the cells around them and the halo's shape.
+    dealOut(texts_.size(), [&](std::size_t i) {
+        Text& text = texts_[i];
+        const int bandWidth = bandWidths[i], softening = haloSoftening(bandWidth);
+        Grid band = text.glow;
+        spread(band, bandWidth);
+        text.cells = cellsAround(band, text.glow);
+        spread(band, 2 * softening);
+        blur(band, softening);
+        text.glow = std::move(band);
+    });
 }
 
 ContrastPlan::ContrastPlan(ContrastPlan&&) noexcept = default;
@@ -335,25 +363,10 @@ ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
 ContrastPlan::~ContrastPlan() = default;
 
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
-    // Measuring is most of the work, and each text is measured on its own: the texts are dealt out
-    // to a few threads, this one included.
-    constexpr std::size_t measuringThreads = 4;
+    // Measuring is most of the work, and each text is measured on its own.
     const QTransform mapping = painter.transform();
     std::vector<std::optional<Halo>> found(texts_.size());
-    const auto measure = [&](std::size_t first) {
-        for (std::size_t i = first; i < texts_.size(); i += measuringThreads)
-            found[i] = haloFor(texts_[i], backdrop, mapping, ink);
-    };
-    {
-        std::vector<std::jthread> others;
-        for (std::size_t first = 1; first < measuringThreads; ++first)
-            try {
-                others.emplace_back(measure, first);
-            } catch (const std::system_error&) {
-                measure(first);
-            }
-        measure(0);
-    }
+    dealOut(texts_.size(), [&](std::size_t i) { found[i] = haloFor(texts_[i], backdrop, mapping, ink); });
     std::vector<std::pair<const Text*, Halo>> halos;
     QRegion helped;
     for (std::size_t i = 0; i < texts_.size(); ++i)
