@@ -41,14 +41,21 @@ struct Grid {
 };
 
 // One box pass of `radius` along every row, then one down every column, each cell becoming
-// `cell(sum of the cells in the box)`; outside the grid counts as empty. Running sums keep the cost
-// independent of the radius, and the column pass reads whole rows in order.
+// `cell(sum of the cells in the box)`, where `cell(0)` is 0; outside the grid counts as empty.
+// Running sums keep the cost independent of the radius, and the column pass reads whole rows in
+// order.
 template <typename Cell> void boxPass(Grid& grid, int radius, Cell cell) {
     const int width = grid.rect.width(), height = grid.rect.height();
     // Along rows, over a copy of each row with `radius` empty cells either side.
     std::vector<std::uint8_t> padded(std::size_t(width + 2 * radius));
+    int top = height, bottom = -1; // the first and the last row with a set cell
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = grid.cells.data() + std::ptrdiff_t(y) * width;
+        // An empty row stays empty: many are, in the margins the halo's reach needs.
+        if (std::accumulate(row, row + width, 0, std::bit_or<>()) == 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y;
         std::copy_n(row, width, padded.begin() + radius);
         int sum = std::accumulate(padded.begin() + radius, padded.begin() + 2 * radius, 0);
         for (int x = 0; x < width; ++x) {
@@ -57,16 +64,20 @@ template <typename Cell> void boxPass(Grid& grid, int radius, Cell cell) {
             sum -= padded[std::size_t(x)];
         }
     }
-    // Down columns: a running sum per column, moved on by a whole row at a time.
+    if (bottom < 0)
+        return;
+    // Down columns: a running sum per column, moved on by a whole row at a time, over the rows
+    // within reach of a set cell (the others stay empty).
     const std::vector<std::uint8_t> rows = grid.cells;
     const std::vector<std::uint8_t> empty(static_cast<std::size_t>(width));
     const auto row = [&](int y) {
         return y >= 0 && y < height ? rows.data() + std::ptrdiff_t(y) * width : empty.data();
     };
+    const int first = std::max(0, top - radius), last = std::min(height, bottom + radius + 1);
     std::vector<int> sums(static_cast<std::size_t>(width));
-    for (int y = 0; y < radius; ++y)
+    for (int y = first - radius; y < first + radius; ++y)
         std::transform(sums.begin(), sums.end(), row(y), sums.begin(), std::plus<>());
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < last; ++y) {
         const std::uint8_t *entering = row(y + radius), *leaving = row(y - radius - 1);
         std::uint8_t* out = grid.cells.data() + std::ptrdiff_t(y) * width;
         for (int x = 0; x < width; ++x) {
