@@ -330,43 +330,33 @@ std::optional<Halo> haloFor(const ContrastPlan::Text& text, const QImage& backdr
 } // namespace
 
 ContrastPlan::ContrastPlan(const Scene& scene) {
-    // The glyph masks are painted on this thread, whose font caches then serve the scene's own
-    // painting; the passes over them, most of the work, are dealt out to a few threads.
-    std::vector<int> bandWidths;
     for (qsizetype i = 0; i < scene.items.size(); ++i) {
         const SceneItem& item = scene.items[i];
         const SceneText* text = item.text();
         if (!text)
             continue;
         const int bandWidth = readingBand(text->font);
-        const int reach = bandWidth + 4 * haloSoftening(bandWidth);
+        const int softening = haloSoftening(bandWidth);
+        const int reach = bandWidth + 4 * softening;
         const QRectF visible = item.clip ? text->box.intersected(*item.clip) : text->box;
         const QRect rect =
             visible.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(canvasGrid);
         if (visible.isEmpty() || rect.isEmpty())
             continue;
         // A cell beyond the halo's reach, so the layer's smooth scaling meets empty cells at its edges.
-        Grid glyphs = coverage(item, rect, reach + 1);
+        const Grid glyphs = coverage(item, rect, reach + 1);
         if (glyphs.rect.isEmpty())
             continue;
-        bandWidths.push_back(bandWidth);
+        Grid band = glyphs;
+        spread(band, bandWidth);
+        std::vector<QPoint> cells = cellsAround(band, glyphs);
+        spread(band, 2 * softening);
+        blur(band, softening);
         texts_.push_back(
             {requiredContrast(item.role) * headroom,
              marksUnder(scene, i, visible.adjusted(-bandWidth, -bandWidth, bandWidth, bandWidth)),
-             {},
-             std::move(glyphs)});
+             std::move(cells), std::move(band)});
     }
-    // Each text's glyphs become the cells around them and the halo's shape.
-    dealOut(texts_.size(), [&](std::size_t i) {
-        Text& text = texts_[i];
-        const int bandWidth = bandWidths[i], softening = haloSoftening(bandWidth);
-        Grid band = text.glow;
-        spread(band, bandWidth);
-        text.cells = cellsAround(band, text.glow);
-        spread(band, 2 * softening);
-        blur(band, softening);
-        text.glow = std::move(band);
-    });
 }
 
 ContrastPlan::ContrastPlan(ContrastPlan&&) noexcept = default;
