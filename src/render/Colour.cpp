@@ -43,18 +43,17 @@ QColor hexColour(const char* hex) {
 
 } // namespace
 
-double relativeLuminance(QRgb rgb) {
+const LinearComponents& linearComponents() {
     // A table: the text contrast check measures tens of thousands of pixels per wallpaper.
-    static const std::array<double, 256> linear = [] {
-        std::array<double, 256> table{};
+    static const LinearComponents linear = [] {
+        LinearComponents table{};
         for (int component = 0; component < 256; ++component) {
             const double c = component / 255.0;
             table[std::size_t(component)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
         }
         return table;
     }();
-    return 0.2126 * linear[std::size_t(qRed(rgb))] + 0.7152 * linear[std::size_t(qGreen(rgb))] +
-           0.0722 * linear[std::size_t(qBlue(rgb))];
+    return linear;
 }
 
 QColor color(QStringView hex) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 class QImage;
 class QPainter;
 
@@ -55,8 +57,16 @@ VividStops vividStops(int month, QStringView paletteId, QStringView hex);
 void softGlow(QPainter& painter, const QColor& colour, QPointF center, double radius, double alpha,
               double power);
 
-// WCAG 2 relative luminance of an sRGB colour, 0 ... 1.
-double relativeLuminance(QRgb rgb);
+// The linear light of each 8-bit sRGB component, 0 ... 1.
+using LinearComponents = std::array<double, 256>;
+const LinearComponents& linearComponents();
+
+// WCAG 2 relative luminance of an sRGB colour, 0 ... 1. Inline, with the table passed in by a
+// caller that measures many pixels.
+inline double relativeLuminance(QRgb rgb, const LinearComponents& linear = linearComponents()) {
+    return 0.2126 * linear[std::size_t(qRed(rgb))] + 0.7152 * linear[std::size_t(qGreen(rgb))] +
+           0.0722 * linear[std::size_t(qBlue(rgb))];
+}
 
 // True when light ink has the higher contrast over the date area of an already drawn background of
 // width x height pixels (the design canvas fitted and centred on it).

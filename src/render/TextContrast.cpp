@@ -41,14 +41,21 @@ struct Grid {
 };
 
 // One box pass of `radius` along every row, then one down every column, each cell becoming
-// `cell(sum of the cells in the box)`; outside the grid counts as empty. Running sums keep the cost
-// independent of the radius, and the column pass reads whole rows in order.
+// `cell(sum of the cells in the box)`, where `cell(0)` is 0; outside the grid counts as empty.
+// Running sums keep the cost independent of the radius, and the column pass reads whole rows in
+// order.
 template <typename Cell> void boxPass(Grid& grid, int radius, Cell cell) {
     const int width = grid.rect.width(), height = grid.rect.height();
     // Along rows, over a copy of each row with `radius` empty cells either side.
     std::vector<std::uint8_t> padded(std::size_t(width + 2 * radius));
+    int top = height, bottom = -1; // the first and the last row with a set cell
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = grid.cells.data() + std::ptrdiff_t(y) * width;
+        // An empty row stays empty: many are, in the margins the halo's reach needs.
+        if (std::accumulate(row, row + width, 0, std::bit_or<>()) == 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y;
         std::copy_n(row, width, padded.begin() + radius);
         int sum = std::accumulate(padded.begin() + radius, padded.begin() + 2 * radius, 0);
         for (int x = 0; x < width; ++x) {
@@ -57,16 +64,20 @@ template <typename Cell> void boxPass(Grid& grid, int radius, Cell cell) {
             sum -= padded[std::size_t(x)];
         }
     }
-    // Down columns: a running sum per column, moved on by a whole row at a time.
+    if (bottom < 0)
+        return;
+    // Down columns: a running sum per column, moved on by a whole row at a time, over the rows
+    // within reach of a set cell (the others stay empty).
     const std::vector<std::uint8_t> rows = grid.cells;
     const std::vector<std::uint8_t> empty(static_cast<std::size_t>(width));
     const auto row = [&](int y) {
         return y >= 0 && y < height ? rows.data() + std::ptrdiff_t(y) * width : empty.data();
     };
+    const int first = std::max(0, top - radius), last = std::min(height, bottom + radius + 1);
     std::vector<int> sums(static_cast<std::size_t>(width));
-    for (int y = 0; y < radius; ++y)
+    for (int y = first - radius; y < first + radius; ++y)
         std::transform(sums.begin(), sums.end(), row(y), sums.begin(), std::plus<>());
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < last; ++y) {
         const std::uint8_t *entering = row(y + radius), *leaving = row(y - radius - 1);
         std::uint8_t* out = grid.cells.data() + std::ptrdiff_t(y) * width;
         for (int x = 0; x < width; ++x) {
@@ -195,22 +206,36 @@ struct Sample {
     std::uint8_t shape;
 };
 
-Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink) {
+// `seen` is room for the search below to reuse, step after step.
+Reading reading(const std::vector<Sample>& samples, const Halo& halo, double marks, const QColor& ink,
+                std::vector<std::uint64_t>& seen) {
     const QRgb inkRgb = ink.rgb();
     const int marksWeight = weightOf(marks);
+    const LinearComponents& linear = linearComponents();
+    // The halo's weight follows the shape, which is the same over nearly all of the reading band:
+    // worked out again only where the shape changes.
+    int shape = -1, haloWeight = 0;
     // The luminance in 32-bit fixed point above the pixel, so one integer comparison orders them.
-    std::vector<std::uint64_t> seen;
-    seen.reserve(samples.size());
+    seen.clear();
     for (const Sample& sample : samples) {
-        QRgb pixel = halo.strength > 0 ? mix(sample.pixel, halo.colour, weightOf(halo.opacity(sample.shape)))
-                                       : sample.pixel;
+        QRgb pixel = sample.pixel;
+        if (halo.strength > 0) {
+            if (sample.shape != shape) {
+                shape = sample.shape;
+                haloWeight = weightOf(halo.opacity(shape));
+            }
+            pixel = mix(pixel, halo.colour, haloWeight);
+        }
         if (marksWeight > 0)
             pixel = mix(pixel, inkRgb, marksWeight);
-        seen.push_back(std::uint64_t(relativeLuminance(pixel) * 0xffffffffU) << 32 | pixel);
+        seen.push_back(std::uint64_t(relativeLuminance(pixel, linear) * 0xffffffffU) << 32 | pixel);
     }
+    // The light percentile lies among what the dark one leaves above it.
+    auto from = seen.begin();
     const auto at = [&](double share) {
         const auto nth = seen.begin() + std::ptrdiff_t(share * double(seen.size() - 1));
-        std::nth_element(seen.begin(), nth, seen.end());
+        std::nth_element(from, nth, seen.end());
+        from = nth;
         return QRgb(*nth & 0xffffffffU);
     };
     Reading r{at(darkPercentile), at(lightPercentile)};
@@ -220,11 +245,11 @@ Reading reading(const std::vector<Sample>& samples, const Halo& halo, double mar
 
 // The least strength of `halo` that lifts the text to `required`, to within 1/128.
 double leastStrength(const std::vector<Sample>& samples, Halo halo, double marks, const QColor& ink,
-                     double required) {
+                     double required, std::vector<std::uint64_t>& seen) {
     double low = 0, high = 1;
     for (int i = 0; i < 7; ++i) {
         halo.strength = (low + high) / 2;
-        (reading(samples, halo, marks, ink).contrast >= required ? high : low) = halo.strength;
+        (reading(samples, halo, marks, ink, seen).contrast >= required ? high : low) = halo.strength;
     }
     return high;
 }
@@ -246,6 +271,24 @@ std::vector<QPoint> cellsAround(const Grid& band, const Grid& glyphs) {
                 cells.emplace_back(x, y);
         }
     return cells;
+}
+
+// Runs `work` on each of `count` items, dealt out to a few threads, this one included (alone with
+// the items of a thread that cannot be had).
+void dealOut(std::size_t count, const std::function<void(std::size_t)>& work) {
+    constexpr std::size_t threads = 4;
+    const auto share = [&](std::size_t first) {
+        for (std::size_t i = first; i < count; i += threads)
+            work(i);
+    };
+    std::vector<std::jthread> others;
+    for (std::size_t first = 1; first < threads && first < count; ++first)
+        try {
+            others.emplace_back(share, first);
+        } catch (const std::system_error&) {
+            share(first);
+        }
+    share(0);
 }
 
 } // namespace
@@ -274,11 +317,13 @@ std::optional<Halo> haloFor(const ContrastPlan::Text& text, const QImage& backdr
     }
     if (samples.empty())
         return std::nullopt;
-    const Reading bare = reading(samples, {}, text.marks, ink);
+    std::vector<std::uint64_t> seen;
+    seen.reserve(samples.size());
+    const Reading bare = reading(samples, {}, text.marks, ink, seen);
     if (bare.contrast >= text.required)
         return std::nullopt;
     Halo halo{haloColour(bare, ink)};
-    halo.strength = leastStrength(samples, halo, text.marks, ink, text.required);
+    halo.strength = leastStrength(samples, halo, text.marks, ink, text.required, seen);
     return halo;
 }
 
@@ -319,25 +364,10 @@ ContrastPlan& ContrastPlan::operator=(ContrastPlan&&) noexcept = default;
 ContrastPlan::~ContrastPlan() = default;
 
 void ContrastPlan::paint(QPainter& painter, const QImage& backdrop, const QColor& ink) const {
-    // Measuring is most of the work, and each text is measured on its own: the texts are dealt out
-    // to a few threads, this one included.
-    constexpr std::size_t measuringThreads = 4;
+    // Measuring is most of the work, and each text is measured on its own.
     const QTransform mapping = painter.transform();
     std::vector<std::optional<Halo>> found(texts_.size());
-    const auto measure = [&](std::size_t first) {
-        for (std::size_t i = first; i < texts_.size(); i += measuringThreads)
-            found[i] = haloFor(texts_[i], backdrop, mapping, ink);
-    };
-    {
-        std::vector<std::jthread> others;
-        for (std::size_t first = 1; first < measuringThreads; ++first)
-            try {
-                others.emplace_back(measure, first);
-            } catch (const std::system_error&) {
-                measure(first);
-            }
-        measure(0);
-    }
+    dealOut(texts_.size(), [&](std::size_t i) { found[i] = haloFor(texts_[i], backdrop, mapping, ink); });
     std::vector<std::pair<const Text*, Halo>> halos;
     QRegion helped;
     for (std::size_t i = 0; i < texts_.size(); ++i)
