@@ -312,10 +312,6 @@ int changedPixels(const QImage& before, const QImage& after, QRect area) {
 // the panel must end up drawing the menu, and nothing may open as a window of its own (on Wayland
 // the program cannot place a popup at the panel: Qt would show it as a top-level window).
 TEST(PlasmaShellTest, ALeftClickOnTheTrayItemOpensNoWindow) {
-    // Nested in sway (Plasma 6 without a render node), Plasma's StatusNotifier watcher was seen to miss
-    // the item for a minute in one run of three; KWin's own outputs (Plasma 5 here) decide.
-    if (qEnvironmentVariableIsSet("PALLIMAR_TEST_SCREEN_DISPLAY"))
-        GTEST_SKIP() << "nested KWin's watcher does not reliably take the item in time";
     const QProcessEnvironment plasma = fakes::waylandSession(QStringLiteral("KDE"));
     fakes::RunningProgram program(QStringLiteral("plasma-tray"), QStringLiteral("UTC"), plasma);
     std::optional<QString> item;
