@@ -185,6 +185,10 @@ std::optional<int> exportWallpaperIfRequested(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
+    if (const std::optional<ExportQuestion> question = exportQuestion(arguments.mid(2))) {
+        QTextStream(stdout) << (*question == ExportQuestion::help ? commandLineHelp() : commandLineVersion());
+        return exported;
+    }
     QTextStream errors(stderr);
     // Qt names files by text: a name whose bytes are not text would name another file.
     if (argc >= 4 && QFile::encodeName(arguments[3]) != QByteArrayView(argv[3])) {

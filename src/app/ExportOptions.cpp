@@ -64,6 +64,19 @@ Status apply(ExportOptions& options, const QString& name, const QString& value) 
 
 } // namespace
 
+std::optional<ExportQuestion> exportQuestion(const QStringList& words) {
+    for (qsizetype next = 0; next < words.size(); ++next) {
+        const QString& word = words[next];
+        if (word == QLatin1String("--help"))
+            return ExportQuestion::help;
+        if (word == QLatin1String("--version"))
+            return ExportQuestion::version;
+        if (std::ranges::any_of(optionNames, [&](const char* known) { return word == QLatin1String(known); }))
+            ++next; // its value
+    }
+    return std::nullopt;
+}
+
 std::optional<QSize> parseWallpaperSize(const QString& text) {
     static const QRegularExpression shape(QStringLiteral("^([0-9]{1,9})[xX]([0-9]{1,9})$"));
     const QRegularExpressionMatch match = shape.match(text);

@@ -27,6 +27,11 @@ struct ExportOptions {
 // and a value the option does not take are usage errors, described by a sentence of the string table.
 Result<ExportOptions> parseExportOptions(const QStringList& words);
 
+// What --help or --version among the words after --export asks to be answered instead of an export. A
+// word that is an option's value ("--text --help") asks for nothing.
+enum class ExportQuestion { help, version };
+std::optional<ExportQuestion> exportQuestion(const QStringList& words);
+
 // "WIDTHxHEIGHT" in pixels within the renderer's bounds; nothing for any other text.
 std::optional<QSize> parseWallpaperSize(const QString& text);
 

@@ -308,6 +308,27 @@ TEST(ExportProgram, HelpVersionAndUnknownOptions) {
     EXPECT_TRUE(exit.output.contains("Premium: a multicolor gradient"));
     EXPECT_TRUE(exit.output.contains("       pallimar --version\n"));
 
+    // Asked anywhere after --export, as an option and not as an option's value, they answer instead of
+    // an export, whatever else is wrong there.
+    const QString out = QDir(home.path()).filePath(QStringLiteral("x.png"));
+    for (const QStringList& arguments :
+         {QStringList{"--export", "--help"}, QStringList{"--export", "2026-12-16", out, "--help"},
+          QStringList{"--export", "2026-12-16", out, "dark", "--frobnicate", "--version"},
+          QStringList{"--export", "2026-12-16", out, "--size", "1x1", "--help"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        exit = runPallimar(arguments, QStringLiteral("en_US.UTF-8"), noSuchDisplay);
+        EXPECT_EQ(exit.status, 0);
+        EXPECT_EQ(QString::fromUtf8(exit.output),
+                  arguments.contains(QStringLiteral("--help")) ? commandLineHelp() : commandLineVersion());
+        EXPECT_EQ(exit.errors, "");
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    exit = runPallimar({QStringLiteral("--export"), QStringLiteral("2026-12-16"), out, QStringLiteral("--text"),
+                        QStringLiteral("--help")});
+    EXPECT_EQ(exit.status, 0) << exit.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(out)) << "the text --help was taken for a question";
+    QFile::remove(out);
+
     for (const QStringList& arguments :
          {QStringList{"--frobnicate"}, QStringList{"-x"}, QStringList{"--Export", "2026-12-16", "x.png"},
           QStringList{"-platform", "xcb"}, QStringList{"now", "--export", "2026-12-16", "x.png"}}) {
