@@ -140,7 +140,9 @@ Outline outline(QByteArrayView text) {
         qsizetype newline = text.indexOf('\n', lineStart);
         if (newline < 0)
             newline = text.size();
-        const QByteArrayView view = text.sliced(lineStart, newline - lineStart).trimmed();
+        const QByteArrayView raw = text.sliced(lineStart, newline - lineStart);
+        const bool folded = raw.startsWith(' ') || raw.startsWith('\t');
+        const QByteArrayView view = folded ? QByteArrayView() : raw.trimmed();
         const char first = view.isEmpty() ? 0 : char(view.front() | 0x20);
         const QByteArray line = first == 'b' || first == 'e' ? view.toByteArray().toUpper() : QByteArray();
         if (line.startsWith("BEGIN:")) {

@@ -98,6 +98,11 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
         {"non-utf8.ics", jan4, "UTC", {QStringLiteral("Caf\uFFFD bell 01-04 08:00–01-04 09:00")}},
         // A feed cut before its end still gives the events it held whole.
         {"no-end.ics", jan4, "UTC", {"No end 01-04 08:00–01-04 09:00"}},
+        // A folded line is part of the line before it, whatever it starts with.
+        {"folded-component-lines.ics",
+         jan4,
+         "UTC",
+         {"Pasted invitation 01-04 08:00–01-04 09:00", "After it 01-04 10:00–01-04 11:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " on " + c.date.toString(Qt::ISODate).toStdString() + " in " +
@@ -105,7 +110,8 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
         const Result<IcsFeed> feed = IcsFeed::parse(fixture(c.fixture));
         ASSERT_TRUE(feed.has_value());
         const CalendarDay day = dayIn(c.date, c.zone);
-        EXPECT_EQ(shown(feed->eventsOn(day), day), c.expected);
+        EXPECT_EQ(shown(feed->eventsOn(day), day), c.expected)
+            << shown(feed->eventsOn(day), day).join("; ").toStdString();
     }
 }
 
