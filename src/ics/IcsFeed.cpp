@@ -108,6 +108,18 @@ QDate calendarDate(const icaltimetype& t) {
     return QDate(t.year, t.month, t.day);
 }
 
+// A wall-clock reading in `zone` as an instant. A reading the clocks pass twice is the first of the two,
+// and one they skip is read with the offset before the gap, as iCalendar says (Qt would give the second,
+// and no valid time). The offsets a day either side are the two a transition lies between.
+QDateTime instantOfWall(QDate date, QTime time, const QTimeZone& zone) {
+    const QDateTime asUtc(date, time, QTimeZone::utc());
+    const int before = zone.offsetFromUtc(asUtc.addDays(-1));
+    const int after = zone.offsetFromUtc(asUtc.addDays(1));
+    const auto holds = [&](int offset) { return zone.offsetFromUtc(asUtc.addSecs(-offset)) == offset; };
+    const int offset = holds(before) || !holds(after) ? before : after;
+    return asUtc.addSecs(-offset).toTimeZone(zone);
+}
+
 // Removes control characters and bounds the length of text used only as an identity.
 QString cleanIdentity(const char* text) {
     QString out;
@@ -419,7 +431,7 @@ QDateTime IcsFeed::Data::instant(const icaltimetype& wall, int zone, const QTime
         t.zone = nullptr;
         return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, z.ical), QTimeZone::utc());
     }
-    return QDateTime(date, QTime(wall.hour, wall.minute, wall.second), z.qt.isValid() ? z.qt : dayZone);
+    return instantOfWall(date, QTime(wall.hour, wall.minute, wall.second), z.qt.isValid() ? z.qt : dayZone);
 }
 
 icaltimetype IcsFeed::Data::wallIn(const QDateTime& instant, int zone, const QTimeZone& dayZone) const {

@@ -103,6 +103,12 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
          jan4,
          "UTC",
          {"Pasted invitation 01-04 08:00–01-04 09:00", "After it 01-04 10:00–01-04 11:00"}},
+        // A time the clocks skip is read with the offset before the gap; a time they repeat is the
+        // first of the two.
+        {"dst-gap.ics", QDate(2027, 3, 28), "Europe/Warsaw", {"Night train 03-28 03:30–03-28 04:30"}},
+        {"dst-gap.ics", QDate(2027, 3, 29), "Europe/Warsaw", {"Night train 03-29 02:30–03-29 03:30"}},
+        {"dst-gap.ics", QDate(2027, 3, 14), "America/New_York", {"Gap call 03-14 03:15–03-14 04:15"}},
+        {"dst-gap.ics", QDate(2027, 11, 7), "UTC", {"Repeated hour 11-07 05:30–11-07 07:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " on " + c.date.toString(Qt::ISODate).toStdString() + " in " +
