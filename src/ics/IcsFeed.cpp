@@ -526,6 +526,9 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
         icalrecurrencetype rule = parsed.rule;
         if (rule.freq == ICAL_NO_RECURRENCE)
             return;
+        // As when the feed was read: counted from DTSTART, it could take years of instants to get here.
+        if (rule.count > maxCountedInstants)
+            rule.count = 0;
         if (!icaltime_is_null_time(rule.until) && !allDay) {
             // An UNTIL in UTC ends the series in the event's own clock.
             if (icaltime_is_utc(rule.until) && event.start.zone != utcZone)

@@ -109,6 +109,8 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
         {"dst-gap.ics", QDate(2027, 3, 29), "Europe/Warsaw", {"Night train 03-29 02:30–03-29 03:30"}},
         {"dst-gap.ics", QDate(2027, 3, 14), "America/New_York", {"Gap call 03-14 03:15–03-14 04:15"}},
         {"dst-gap.ics", QDate(2027, 11, 7), "UTC", {"Repeated hour 11-07 05:30–11-07 07:00"}},
+        // A COUNT too big to count out is a series without end, looked for near the day alone.
+        {"huge-count.ics", jan4, "UTC", {"Counted past reckoning 01-04 09:00–01-04 09:15"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " on " + c.date.toString(Qt::ISODate).toStdString() + " in " +
