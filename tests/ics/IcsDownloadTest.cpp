@@ -11,6 +11,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,31 @@ protected:
 
 private:
     QUrl target_;
+};
+
+// A plain http server on 127.0.0.1 that writes `answer` to every request and closes the connection.
+class CutShortServer final : public QTcpServer {
+public:
+    explicit CutShortServer(QByteArray answer)
+        : answer_(std::move(answer)) {
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.ics").arg(serverPort())); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            socket->write(answer_);
+            socket->disconnectFromHost();
+        });
+    }
+
+private:
+    QByteArray answer_;
 };
 
 class IcsDownloadTest : public ::testing::Test {
@@ -180,6 +206,19 @@ TEST_F(IcsDownloadTest, ASilentServerTimesOutAndAnErrorNeverNamesTheAddress) {
     const Result<IcsResponse> failed = download({refused, {}, true});
     ASSERT_EQ(code(failed), int(IcsErrorCode::network));
     EXPECT_FALSE(failed.error().details.join(' ').contains("secret-token"));
+}
+
+// The status line said 200, but the body never came whole: the connection failed, not the server.
+TEST_F(IcsDownloadTest, ABodyCutShortIsANetworkError) {
+    const QByteArray cut = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n";
+    for (const QByteArray& head :
+         {QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"),
+          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\n")}) {
+        SCOPED_TRACE(head.toStdString());
+        CutShortServer server(head + cut);
+        const Result<IcsResponse> result = download({server.url(), {}, true});
+        EXPECT_EQ(code(result), int(IcsErrorCode::network));
+    }
 }
 
 TEST_F(IcsDownloadTest, DestroyingTheDownloadCancelsIt) {
