@@ -419,6 +419,13 @@ struct Length {
     qint64 seconds = 0;
 };
 
+// Whether `time` (an EXDATE, a RECURRENCE-ID, an RDATE) is read on another clock than its series'
+// `start`. One without a zone beside a zoned start names an instance by the series' own clock: read in
+// the user's zone, it would match or miss by where the user is.
+bool onOtherClock(const IcsTime& time, const IcsTime& start) {
+    return time.zone != start.zone && time.zone != floatingZone;
+}
+
 } // namespace
 
 QDateTime IcsFeed::Data::instant(const icaltimetype& wall, int zone, const QTimeZone& dayZone) const {
@@ -444,8 +451,7 @@ icaltimetype IcsFeed::Data::wallIn(const QDateTime& instant, int zone, const QTi
     return wallOf(instant.toTimeZone(z.qt.isValid() ? z.qt : dayZone));
 }
 
-// `time` (an EXDATE, a RECURRENCE-ID) as a reading of the clock `start` is read on, to compare with
-// the instances a rule gives.
+// `time` as a reading of the clock `start` is read on, to compare with the instances a rule gives.
 qint64 IcsFeed::Data::packedIn(const IcsTime& time, const IcsTime& start, const QTimeZone& dayZone) const {
     icaltimetype wall = time.wall;
     if (start.wall.is_date || wall.is_date) {
@@ -453,7 +459,7 @@ qint64 IcsFeed::Data::packedIn(const IcsTime& time, const IcsTime& start, const 
         wall.hour = start.wall.is_date ? 0 : start.wall.hour;
         wall.minute = start.wall.is_date ? 0 : start.wall.minute;
         wall.second = start.wall.is_date ? 0 : start.wall.second;
-    } else if (time.zone != start.zone) {
+    } else if (onOtherClock(time, start)) {
         wall = wallIn(instant(time.wall, time.zone, dayZone), start.zone, dayZone);
     }
     return packed(wall);
@@ -576,7 +582,7 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
     for (const IcsTime& rdate : event.rdates) {
         icaltimetype wall = rdate.wall;
         const qint64 key = packedIn(rdate, event.start, dayZone);
-        if (rdate.zone != event.start.zone && !wall.is_date && !allDay)
+        if (onOtherClock(rdate, event.start) && !wall.is_date && !allDay)
             wall = wallIn(instant(rdate.wall, rdate.zone, dayZone), event.start.zone, dayZone);
         consider(wall, key);
     }

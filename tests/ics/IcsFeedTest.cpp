@@ -109,6 +109,11 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
         {"dst-gap.ics", QDate(2027, 3, 29), "Europe/Warsaw", {"Night train 03-29 02:30–03-29 03:30"}},
         {"dst-gap.ics", QDate(2027, 3, 14), "America/New_York", {"Gap call 03-14 03:15–03-14 04:15"}},
         {"dst-gap.ics", QDate(2027, 11, 7), "UTC", {"Repeated hour 11-07 05:30–11-07 07:00"}},
+        // An EXDATE or RECURRENCE-ID without a zone names an instance by its series' own clock,
+        // wherever the user is.
+        {"floating-exceptions.ics", jan4, "UTC", {"Lesson moved 01-04 14:00–01-04 15:00"}},
+        {"floating-exceptions.ics", jan5, "UTC", {}},
+        {"floating-exceptions.ics", QDate(2027, 1, 6), "UTC", {"Lesson 01-06 09:00–01-06 10:00"}},
         // A COUNT too big to count out is a series without end, looked for near the day alone.
         {"huge-count.ics", jan4, "UTC", {"Counted past reckoning 01-04 09:00–01-04 09:15"}},
     };
