@@ -109,15 +109,16 @@ QDate calendarDate(const icaltimetype& t) {
 }
 
 // A wall-clock reading in `zone` as an instant. A reading the clocks pass twice is the first of the two,
-// and one they skip is read with the offset before the gap, as iCalendar says (Qt would give the second,
-// and no valid time). The offsets a day either side are the two a transition lies between.
+// and one they skip is read with the offset before the gap, as iCalendar says (Qt gives the second pass,
+// and no valid time). Either can only be when the offset a day earlier differs.
 QDateTime instantOfWall(QDate date, QTime time, const QTimeZone& zone) {
+    const QDateTime local(date, time, zone);
     const QDateTime asUtc(date, time, QTimeZone::utc());
     const int before = zone.offsetFromUtc(asUtc.addDays(-1));
-    const int after = zone.offsetFromUtc(asUtc.addDays(1));
-    const auto holds = [&](int offset) { return zone.offsetFromUtc(asUtc.addSecs(-offset)) == offset; };
-    const int offset = holds(before) || !holds(after) ? before : after;
-    return asUtc.addSecs(-offset).toTimeZone(zone);
+    if (local.isValid() && before <= local.offsetFromUtc())
+        return local;
+    const QDateTime onBefore = asUtc.addSecs(-before);
+    return !local.isValid() || zone.offsetFromUtc(onBefore) == before ? onBefore.toTimeZone(zone) : local;
 }
 
 // Removes control characters and bounds the length of text used only as an identity.
