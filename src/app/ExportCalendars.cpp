@@ -22,7 +22,8 @@ ExportEvents loadExportEvents(const QStringList& sources, const CalendarDay& day
 }
 
 QString shownSource(const QString& source) {
-    const QUrl url(source, QUrl::StrictMode);
+    // Read leniently: an address refused for a stray blank still has a secret path to leave out.
+    const QUrl url(source, QUrl::TolerantMode);
     if (url.isValid() && !url.host().isEmpty() && !url.isLocalFile())
         return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                             QUrl::RemoveFragment) +

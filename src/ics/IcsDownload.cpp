@@ -135,7 +135,8 @@ void IcsDownload::finished() {
         get(target);
         return;
     }
-    if (reply_->error() != QNetworkReply::NoError && !statusAttribute.isValid())
+    // A body cut short keeps the 200 the server began with: the connection failed, not the server.
+    if (reply_->error() != QNetworkReply::NoError && (!statusAttribute.isValid() || status / 100 == 2))
         return fail(icsError(IcsErrorCode::network, "Nie udało się pobrać kalendarza: %1",
                              {networkErrorName(reply_->error())}));
     const bool conditional =

@@ -108,6 +108,19 @@ QDate calendarDate(const icaltimetype& t) {
     return QDate(t.year, t.month, t.day);
 }
 
+// A wall-clock reading in `zone` as an instant. A reading the clocks pass twice is the first of the two,
+// and one they skip is read with the offset before the gap, as iCalendar says (Qt gives the second pass,
+// and no valid time). Either can only be when the offset a day earlier differs.
+QDateTime instantOfWall(QDate date, QTime time, const QTimeZone& zone) {
+    const QDateTime local(date, time, zone);
+    const QDateTime asUtc(date, time, QTimeZone::utc());
+    const int before = zone.offsetFromUtc(asUtc.addDays(-1));
+    if (local.isValid() && before <= local.offsetFromUtc())
+        return local;
+    const QDateTime onBefore = asUtc.addSecs(-before);
+    return !local.isValid() || zone.offsetFromUtc(onBefore) == before ? onBefore.toTimeZone(zone) : local;
+}
+
 // Removes control characters and bounds the length of text used only as an identity.
 QString cleanIdentity(const char* text) {
     QString out;
@@ -140,7 +153,9 @@ Outline outline(QByteArrayView text) {
         qsizetype newline = text.indexOf('\n', lineStart);
         if (newline < 0)
             newline = text.size();
-        const QByteArrayView view = text.sliced(lineStart, newline - lineStart).trimmed();
+        const QByteArrayView raw = text.sliced(lineStart, newline - lineStart);
+        const bool folded = raw.startsWith(' ') || raw.startsWith('\t');
+        const QByteArrayView view = folded ? QByteArrayView() : raw.trimmed();
         const char first = view.isEmpty() ? 0 : char(view.front() | 0x20);
         const QByteArray line = first == 'b' || first == 'e' ? view.toByteArray().toUpper() : QByteArray();
         if (line.startsWith("BEGIN:")) {
@@ -405,6 +420,13 @@ struct Length {
     qint64 seconds = 0;
 };
 
+// Whether `time` (an EXDATE, a RECURRENCE-ID, an RDATE) is read on another clock than its series'
+// `start`. One without a zone beside a zoned start names an instance by the series' own clock: read in
+// the user's zone, it would match or miss by where the user is.
+bool onOtherClock(const IcsTime& time, const IcsTime& start) {
+    return time.zone != start.zone && time.zone != floatingZone;
+}
+
 } // namespace
 
 QDateTime IcsFeed::Data::instant(const icaltimetype& wall, int zone, const QTimeZone& dayZone) const {
@@ -417,7 +439,7 @@ QDateTime IcsFeed::Data::instant(const icaltimetype& wall, int zone, const QTime
         t.zone = nullptr;
         return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, z.ical), QTimeZone::utc());
     }
-    return QDateTime(date, QTime(wall.hour, wall.minute, wall.second), z.qt.isValid() ? z.qt : dayZone);
+    return instantOfWall(date, QTime(wall.hour, wall.minute, wall.second), z.qt.isValid() ? z.qt : dayZone);
 }
 
 icaltimetype IcsFeed::Data::wallIn(const QDateTime& instant, int zone, const QTimeZone& dayZone) const {
@@ -430,8 +452,7 @@ icaltimetype IcsFeed::Data::wallIn(const QDateTime& instant, int zone, const QTi
     return wallOf(instant.toTimeZone(z.qt.isValid() ? z.qt : dayZone));
 }
 
-// `time` (an EXDATE, a RECURRENCE-ID) as a reading of the clock `start` is read on, to compare with
-// the instances a rule gives.
+// `time` as a reading of the clock `start` is read on, to compare with the instances a rule gives.
 qint64 IcsFeed::Data::packedIn(const IcsTime& time, const IcsTime& start, const QTimeZone& dayZone) const {
     icaltimetype wall = time.wall;
     if (start.wall.is_date || wall.is_date) {
@@ -439,7 +460,7 @@ qint64 IcsFeed::Data::packedIn(const IcsTime& time, const IcsTime& start, const 
         wall.hour = start.wall.is_date ? 0 : start.wall.hour;
         wall.minute = start.wall.is_date ? 0 : start.wall.minute;
         wall.second = start.wall.is_date ? 0 : start.wall.second;
-    } else if (time.zone != start.zone) {
+    } else if (onOtherClock(time, start)) {
         wall = wallIn(instant(time.wall, time.zone, dayZone), start.zone, dayZone);
     }
     return packed(wall);
@@ -512,6 +533,9 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
         icalrecurrencetype rule = parsed.rule;
         if (rule.freq == ICAL_NO_RECURRENCE)
             return;
+        // As when the feed was read: counted from DTSTART, it could take years of instants to get here.
+        if (rule.count > maxCountedInstants)
+            rule.count = 0;
         if (!icaltime_is_null_time(rule.until) && !allDay) {
             // An UNTIL in UTC ends the series in the event's own clock.
             if (icaltime_is_utc(rule.until) && event.start.zone != utcZone)
@@ -559,7 +583,7 @@ void IcsFeed::Data::expand(const Event& event, const CalendarDay& day, QList<Age
     for (const IcsTime& rdate : event.rdates) {
         icaltimetype wall = rdate.wall;
         const qint64 key = packedIn(rdate, event.start, dayZone);
-        if (rdate.zone != event.start.zone && !wall.is_date && !allDay)
+        if (onOtherClock(rdate, event.start) && !wall.is_date && !allDay)
             wall = wallIn(instant(rdate.wall, rdate.zone, dayZone), event.start.zone, dayZone);
         consider(wall, key);
     }

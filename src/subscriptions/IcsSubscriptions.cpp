@@ -42,6 +42,7 @@ struct IcsSubscriptions::Feed {
     QString id;
     QString name;
     std::optional<IcsRequest> request; // once the address is read from the keyring
+    bool addressUnread = false;        // the keyring failed to answer: asked again when a fetch is due
     std::optional<IcsFeed> feed;       // the last good copy
     IcsValidators validators;          // of that copy
     std::optional<AppError> error;
@@ -87,11 +88,18 @@ void IcsSubscriptions::tick(bool enabled, bool force) {
     if (!enabled)
         return;
     const QDateTime now = parts_.clock.now();
-    for (const auto& feed : feeds_)
-        if (feed->request && !feed->download &&
-            (force || !feed->lastAttempt.isValid() ||
-             feed->lastAttempt.msecsTo(now) >= refreshInterval.count()))
+    for (const auto& feed : feeds_) {
+        const bool due = force || !feed->lastAttempt.isValid() ||
+                         feed->lastAttempt.msecsTo(now) >= refreshInterval.count();
+        if (!due || feed->download)
+            continue;
+        if (feed->request) {
             fetch(*feed);
+        } else if (std::exchange(feed->addressUnread, false)) {
+            feed->lastAttempt = now;
+            loadAddress(*feed);
+        }
+    }
 }
 
 QList<AgendaEvent> IcsSubscriptions::events() const {
@@ -184,7 +192,10 @@ void IcsSubscriptions::loadAddress(Feed& feed) {
             return;
         Feed& feed = **found;
         if (!address) {
+            // A keyring locked or not yet started at login: the address is asked for again later.
             feed.error = address.error();
+            feed.addressUnread = true;
+            feed.lastAttempt = parts_.clock.now();
         } else if (!*address) {
             feed.error = platformError(QStringLiteral(
                 "Adresu tego kalendarza nie ma w pęku kluczy. Usuń subskrypcję i dodaj ją ponownie."));

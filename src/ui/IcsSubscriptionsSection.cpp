@@ -181,17 +181,21 @@ void IcsSubscriptionsSection::removeSelected() {
 
 IcsSubscriptions* IcsSubscriptionsSection::forThisProgram(App& app, SettingsStore& store,
                                                           CalendarsFeature& calendars, QObject* owner) {
+    // The subscriptions last: they go first, and a download in flight ends while its network and
+    // scheduler are still there.
     struct Platform : QObject {
         SystemClock clock;
         QtScheduler scheduler;
         QNetworkAccessManager network;
         IcsAddressKeyring keyring{bundleIdentifier(), scheduler};
+        std::unique_ptr<IcsSubscriptions> subscriptions;
     };
     auto* platform = new Platform;
     platform->setParent(owner);
-    auto* subscriptions = new IcsSubscriptions({store, platform->clock, platform->scheduler,
-                                                platform->network, platform->keyring, wallpaperFolder()},
-                                               platform);
+    platform->subscriptions = std::make_unique<IcsSubscriptions>(
+        IcsSubscriptions::Parts{store, platform->clock, platform->scheduler, platform->network,
+                                platform->keyring, wallpaperFolder()});
+    IcsSubscriptions* subscriptions = platform->subscriptions.get();
     app.agenda().add(*subscriptions);
     calendars.addSection([subscriptions] { return new IcsSubscriptionsSection(*subscriptions); });
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))

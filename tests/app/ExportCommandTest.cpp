@@ -302,6 +302,8 @@ TEST(ExportCommand, MessagesShowAnAddressWithoutItsSecret) {
                        "https://calendar.example.com/…"},
              std::pair{"webcal://user:secret@example.org:8443/feed#x", "webcal://example.org:8443/…"},
              std::pair{"HTTP://example.org", "http://example.org/…"},
+             // Refused for the blank pasted into it, but its path is as secret.
+             std::pair{"https://example.org/private a1b2/basic.ics", "https://example.org/…"},
              std::pair{"ftp://example.org/pub/c.ics", "ftp://example.org/…"},
              std::pair{"file:///home/me/c.ics", "file:///home/me/c.ics"},
              std::pair{"/home/me/calendars/team.ics", "/home/me/calendars/team.ics"},

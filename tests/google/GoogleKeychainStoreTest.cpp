@@ -7,10 +7,9 @@
 #include "core/QtScheduler.h"
 #include "google/GoogleCalendarService.h"
 #include "support/FakeScheduler.h"
+#include "support/FrozenKeyring.h"
 #include "support/LogCapture.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimeZone>
@@ -18,8 +17,6 @@
 #include <qt6keychain/keychain.h>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 using namespace pallimar;
 using namespace pallimar::fakes;
@@ -98,31 +95,6 @@ protected:
         if (qgetenv("PALLIMAR_TEST_SECRET_SERVICE") != "none")
             GTEST_SKIP() << "needs scripts/with-keyring --no-service";
     }
-};
-
-// Stops the keyring daemon for the lifetime of the object, so every call to it hangs.
-class FrozenKeyring {
-public:
-    FrozenKeyring() {
-        const auto reply = QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.secrets");
-        if (reply.isValid())
-            pid_ = static_cast<pid_t>(reply.value());
-        if (pid_ > 0)
-            ::kill(pid_, SIGSTOP);
-    }
-    ~FrozenKeyring() { thaw(); }
-    FrozenKeyring(const FrozenKeyring&) = delete;
-    FrozenKeyring& operator=(const FrozenKeyring&) = delete;
-
-    bool frozen() const { return pid_ > 0; }
-    void thaw() {
-        if (pid_ > 0)
-            ::kill(pid_, SIGCONT);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
 };
 
 } // namespace

@@ -26,34 +26,42 @@ FakeAnswer redirectTo(const QUrl& url) {
     return fakes::answer(302, {}, {{"Location", url.toEncoded()}});
 }
 
-// An https server on 127.0.0.1 whose certificate the test trusts, answering every request with a
-// redirect to `target`.
-class RedirectingTlsServer final : public QTcpServer {
+// A server on 127.0.0.1 that writes `answer` to every request and closes the connection; with TLS, its
+// certificate is one the test trusts.
+class OneAnswerServer final : public QTcpServer {
 public:
-    explicit RedirectingTlsServer(QUrl target)
-        : target_(std::move(target)) {
+    enum class Tls { off, on };
+    OneAnswerServer(QByteArray answer, Tls tls)
+        : answer_(std::move(answer))
+        , tls_(tls) {
         listen(QHostAddress::LocalHost, 0);
     }
-    QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/feed.ics").arg(serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/feed.ics")
+                        .arg(tls_ == Tls::on ? QLatin1String("https") : QLatin1String("http"))
+                        .arg(serverPort()));
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override {
         auto* socket = new QSslSocket(this);
         socket->setSocketDescriptor(descriptor);
-        socket->setLocalCertificate(QSslCertificate(fakes::icsFixture("test-only-tls.crt")));
-        socket->setPrivateKey(QSslKey(fakes::icsFixture("test-only-tls.key"), QSsl::Ec));
         connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
             if (!socket->readAll().contains("\r\n\r\n"))
                 return;
-            socket->write("HTTP/1.1 302 Found\r\nLocation: " + target_.toEncoded() +
-                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->write(answer_);
             socket->disconnectFromHost();
         });
+        if (tls_ == Tls::off)
+            return;
+        socket->setLocalCertificate(QSslCertificate(fakes::icsFixture("test-only-tls.crt")));
+        socket->setPrivateKey(QSslKey(fakes::icsFixture("test-only-tls.key"), QSsl::Ec));
         socket->startServerEncryption();
     }
 
 private:
-    QUrl target_;
+    QByteArray answer_;
+    Tls tls_;
 };
 
 class IcsDownloadTest : public ::testing::Test {
@@ -142,7 +150,9 @@ TEST_F(IcsDownloadTest, FollowsFiveRedirectsButNotSixNorOneToHttp) {
 
     // From https to http the download stops, even when http was allowed.
     server.scriptAlways("/plain.ics", fakes::answer(200, feedBody));
-    RedirectingTlsServer secure(server.url("plain.ics"));
+    OneAnswerServer secure("HTTP/1.1 302 Found\r\nLocation: " + server.url("plain.ics").toEncoded() +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                           OneAnswerServer::Tls::on);
     EXPECT_EQ(code(download({secure.url(), {}, true})), int(IcsErrorCode::redirectToPlainHttp));
     EXPECT_TRUE(server.requestsTo("/plain.ics").isEmpty());
     // Plain http is refused unless the user agreed to it.
@@ -180,6 +190,19 @@ TEST_F(IcsDownloadTest, ASilentServerTimesOutAndAnErrorNeverNamesTheAddress) {
     const Result<IcsResponse> failed = download({refused, {}, true});
     ASSERT_EQ(code(failed), int(IcsErrorCode::network));
     EXPECT_FALSE(failed.error().details.join(' ').contains("secret-token"));
+}
+
+// The status line said 200, but the body never came whole: the connection failed, not the server.
+TEST_F(IcsDownloadTest, ABodyCutShortIsANetworkError) {
+    const QByteArray cut = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n";
+    for (const QByteArray& head :
+         {QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"),
+          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\n")}) {
+        SCOPED_TRACE(head.toStdString());
+        OneAnswerServer server(head + cut, OneAnswerServer::Tls::off);
+        const Result<IcsResponse> result = download({server.url(), {}, true});
+        EXPECT_EQ(code(result), int(IcsErrorCode::network));
+    }
 }
 
 TEST_F(IcsDownloadTest, DestroyingTheDownloadCancelsIt) {

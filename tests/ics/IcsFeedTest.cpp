@@ -98,6 +98,24 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
         {"non-utf8.ics", jan4, "UTC", {QStringLiteral("Caf\uFFFD bell 01-04 08:00–01-04 09:00")}},
         // A feed cut before its end still gives the events it held whole.
         {"no-end.ics", jan4, "UTC", {"No end 01-04 08:00–01-04 09:00"}},
+        // A folded line is part of the line before it, whatever it starts with.
+        {"folded-component-lines.ics",
+         jan4,
+         "UTC",
+         {"Pasted invitation 01-04 08:00–01-04 09:00", "After it 01-04 10:00–01-04 11:00"}},
+        // A time the clocks skip is read with the offset before the gap; a time they repeat is the
+        // first of the two.
+        {"dst-gap.ics", QDate(2027, 3, 28), "Europe/Warsaw", {"Night train 03-28 03:30–03-28 04:30"}},
+        {"dst-gap.ics", QDate(2027, 3, 29), "Europe/Warsaw", {"Night train 03-29 02:30–03-29 03:30"}},
+        {"dst-gap.ics", QDate(2027, 3, 14), "America/New_York", {"Gap call 03-14 03:15–03-14 04:15"}},
+        {"dst-gap.ics", QDate(2027, 11, 7), "UTC", {"Repeated hour 11-07 05:30–11-07 07:00"}},
+        // An EXDATE or RECURRENCE-ID without a zone names an instance by its series' own clock,
+        // wherever the user is.
+        {"floating-exceptions.ics", jan4, "UTC", {"Lesson moved 01-04 14:00–01-04 15:00"}},
+        {"floating-exceptions.ics", jan5, "UTC", {}},
+        {"floating-exceptions.ics", QDate(2027, 1, 6), "UTC", {"Lesson 01-06 09:00–01-06 10:00"}},
+        // A COUNT too big to count out is a series without end, looked for near the day alone.
+        {"huge-count.ics", jan4, "UTC", {"Counted past reckoning 01-04 09:00–01-04 09:15"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " on " + c.date.toString(Qt::ISODate).toStdString() + " in " +
@@ -105,7 +123,8 @@ TEST(IcsFeed, FixturesGiveTheDaysEvents) {
         const Result<IcsFeed> feed = IcsFeed::parse(fixture(c.fixture));
         ASSERT_TRUE(feed.has_value());
         const CalendarDay day = dayIn(c.date, c.zone);
-        EXPECT_EQ(shown(feed->eventsOn(day), day), c.expected);
+        EXPECT_EQ(shown(feed->eventsOn(day), day), c.expected)
+            << shown(feed->eventsOn(day), day).join("; ").toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ics/IcsTestFiles.h"
 #include "subscriptions/IcsAddressKeyring.h"
 #include "support/FakeClock.h"
+#include "support/FrozenKeyring.h"
 #include "support/LogCapture.h"
 #include "support/MemorySettingsStore.h"
 
@@ -199,6 +200,34 @@ TEST_F(IcsSubscriptionsTest, RefreshesEveryFifteenMinutesOnAWakeAndWhenTheNetwor
         EXPECT_TRUE(settledAfter(step.fetches)) << fetches();
     }
     subscriptions->remove(subscriptions->statuses().value(0).id);
+}
+
+// A keyring that does not answer at the start (locked, or not yet up at login) is asked again when the
+// next fetch is due, and the subscription then works without a restart.
+TEST_F(IcsSubscriptionsTest, AnAddressTheKeyringDidNotGiveIsAskedForAgain) {
+    server->scriptAlways("/club.ics", fakes::answer(200, fakes::icsFixture("outlook.ics")));
+    {
+        auto subscriptions = start();
+        add(*subscriptions, "Club", server->url("club.ics"));
+    }
+    IcsAddressKeyring hasty(QStringLiteral("org.pallimar.Test"), scheduler, 1s);
+    IcsSubscriptions subscriptions({settings, clock, scheduler, network, hasty, copies.path()});
+    fakes::FrozenKeyring frozen;
+    ASSERT_TRUE(frozen.frozen());
+    subscriptions.restore();
+    subscriptions.tick(true, false);
+    ASSERT_TRUE(fakes::waitUntil(
+        [&] { return subscriptions.statuses().value(0).state == IcsSubscriptionStatus::State::failed; },
+        30s));
+
+    frozen.thaw();
+    clock.advance(IcsSubscriptions::refreshInterval);
+    subscriptions.tick(true, false);
+    EXPECT_TRUE(fakes::waitUntil(
+        [&] { return subscriptions.statuses().value(0).state == IcsSubscriptionStatus::State::current; },
+        30s));
+    EXPECT_EQ(titles(subscriptions.events()), QStringList{"Budget review"});
+    subscriptions.remove(subscriptions.statuses().value(0).id);
 }
 
 } // namespace

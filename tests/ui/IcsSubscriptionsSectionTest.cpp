@@ -3,6 +3,7 @@
 #include "ui/IcsSubscriptionsSection.h"
 
 #include "FakeGoogleServer.h"
+#include "app/AppFixture.h"
 #include "core/QtScheduler.h"
 #include "ics/IcsTestFiles.h"
 #include "l10n/Translation.h"
@@ -10,6 +11,7 @@
 #include "subscriptions/IcsSubscriptions.h"
 #include "support/FakeClock.h"
 #include "support/MemorySettingsStore.h"
+#include "ui/CalendarsFeature.h"
 #include "ui/CalendarsWindow.h"
 
 #include <QApplication>
@@ -148,6 +150,28 @@ TEST_F(IcsSubscriptionsSectionTest, APlainHttpAddressIsAddedOnlyAfterTheWarning)
         [&] { return subscriptions.statuses().value(0).state == IcsSubscriptionStatus::State::current; },
         30s));
     EXPECT_EQ(subscriptions.statuses().value(0).name, "Schwimmverein");
+}
+
+// The program's subscriptions, quit while a feed is still coming: the download in flight ends before
+// the network and the scheduler it uses go.
+class ProgramSubscriptionsTest : public fakes::AppFixture {};
+
+TEST_F(ProgramSubscriptionsTest, QuittingDuringADownloadEndsIt) {
+    fakes::FakeGoogleServer server;
+    fakes::FakeAnswer held = fakes::answer(200, feed);
+    held.held = true;
+    server.scriptAlways("/slow.ics", held);
+    App& app = launch();
+    auto owner = std::make_unique<QObject>();
+    auto* calendars = new CalendarsFeature(app, owner.get());
+    IcsSubscriptions* subscriptions =
+        IcsSubscriptionsSection::forThisProgram(app, store, *calendars, owner.get());
+    bool added = false;
+    subscriptions->add(QStringLiteral("Slow"), {server.url("slow.ics"), true},
+                       [&](Status done) { added = done.has_value(); });
+    ASSERT_TRUE(fakes::waitUntil([&] { return added && server.requests().size() == 1; }, 30s));
+    ASSERT_EQ(subscriptions->statuses().value(0).state, IcsSubscriptionStatus::State::downloading);
+    owner.reset();
 }
 
 } // namespace
