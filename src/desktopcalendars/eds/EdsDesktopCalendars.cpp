@@ -533,7 +533,9 @@ void EdsDesktopCalendars::expandSoon(const QString& uid) {
     Calendar& calendar = *found->second;
     scheduler_.cancel(calendar.settle);
     calendar.settle = scheduler_.schedule(settleDelay, this, [this, uid] {
-        if (auto again = calendars_.find(uid); again != calendars_.end())
+        // Without a view, one is on its way (a new day's) and expands when it comes: expanding now
+        // would supersede it, and the calendar would hear of no change until the next day.
+        if (auto again = calendars_.find(uid); again != calendars_.end() && again->second->view)
             expand(*again->second);
     });
 }
