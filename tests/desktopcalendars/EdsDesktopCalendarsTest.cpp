@@ -191,6 +191,30 @@ TEST(DesktopCalendars, AChangeSettlingAtMidnightLeavesTheNewDaysViewLive) {
     personal.remove("next-day@test");
 }
 
+// The calendar service ends (it crashed, or a calendar app shut the services down) and is started
+// again by the next client: the source connects again and follows changes, not yesterday's view.
+TEST(DesktopCalendars, AfterTheCalendarServiceEndsTheSourceConnectsAgain) {
+    Source source;
+    ASSERT_TRUE(source.waitForChanges(1));
+    const qsizetype before = source.calendars.events().size();
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(pid.isValid());
+    ASSERT_EQ(kill(pid.value(), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !bus->isServiceRegistered(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    }));
+
+    fakes::PersonalCalendar personal;
+    personal.add(
+        "BEGIN:VEVENT\r\nUID:after-restart@test\r\nDTSTAMP:20261216T100000Z\r\n"
+        "DTSTART:20261216T140000Z\r\nDTEND:20261216T150000Z\r\nSUMMARY:After a restart\r\nEND:VEVENT\r\n");
+    ASSERT_EQ(personal.error(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == before + 1; }, 15000));
+    EXPECT_EQ(source.calendars.state(), SourceState::working);
+    personal.remove("after-restart@test");
+}
+
 // The calendar factory stops answering (stopped, found through its name on the private bus) before
 // the calendars open, and again when the day changes: the main loop never waits for it, the source
 // says so, and the events come once the factory answers again.
