@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -113,9 +114,10 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 public:
-    explicit MenuAdaptor(DbusMenuExporter* menu)
+    MenuAdaptor(DbusMenuExporter* menu, QDBusConnection bus)
         : QDBusAbstractAdaptor(menu)
-        , menu_(*menu) {
+        , menu_(*menu)
+        , bus_(std::move(bus)) {
         connect(menu, &DbusMenuExporter::layoutUpdated, this, &MenuAdaptor::LayoutUpdated);
     }
 
@@ -141,8 +143,15 @@ public slots:
                 found.append({id, menu_.properties(id, propertyNames)});
         return found;
     }
-    QDBusVariant GetProperty(int id, const QString& name) {
-        return QDBusVariant(menu_.properties(id, {name}).value(name));
+    QDBusVariant GetProperty(int id, const QString& name, const QDBusMessage& call) {
+        const QVariant value = menu_.properties(id, {name}).value(name);
+        // An empty variant cannot be sent, and the caller would wait for a reply that never comes.
+        if (!value.isValid()) {
+            call.setDelayedReply(true);
+            bus_.send(call.createErrorReply(QDBusError::InvalidArgs,
+                                            QStringLiteral("No property %1 on item %2").arg(name).arg(id)));
+        }
+        return QDBusVariant(value);
     }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         if (eventId == QLatin1String("clicked"))
@@ -180,6 +189,7 @@ private:
     }
 
     DbusMenuExporter& menu_;
+    QDBusConnection bus_;
 };
 
 } // namespace
@@ -193,7 +203,7 @@ DbusMenuExporter::DbusMenuExporter(QMenu* menu, QDBusConnection bus, QObject* pa
     qDBusRegisterMetaType<QList<ItemProperties>>();
     qDBusRegisterMetaType<MenuEvent>();
     qDBusRegisterMetaType<QList<MenuEvent>>();
-    new MenuAdaptor(this);
+    new MenuAdaptor(this, bus_);
     if (bus_.isConnected())
         bus_.registerObject(path, this, QDBusConnection::ExportAdaptors);
 }

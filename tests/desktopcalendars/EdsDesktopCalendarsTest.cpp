@@ -6,6 +6,7 @@
 #include "PersonalCalendar.h"
 #include "core/QtScheduler.h"
 #include "support/FakeClock.h"
+#include "support/FakeScheduler.h"
 #include "support/LogCapture.h"
 #include "support/MemorySettingsStore.h"
 
@@ -154,6 +155,64 @@ TEST(DesktopCalendars, AnEventAddedMeanwhileArrivesThroughTheChangeCallback) {
     EXPECT_TRUE(now.contains(Shown{"added@test", "Added meanwhile", utc(16, 14), utc(16, 15), false}));
 
     personal.remove("added@test");
+}
+
+// A change still settling when the next day's view is asked for: the settled expansion must not
+// supersede the view on its way, or the calendar stays deaf to changes all day.
+TEST(DesktopCalendars, AChangeSettlingAtMidnightLeavesTheNewDaysViewLive) {
+    writeFixture();
+    fakes::MemorySettingsStore store;
+    fakes::FakeClock clock{QDateTime(QDate(2026, 12, 16), QTime(23, 59), warsaw), warsaw};
+    fakes::FakeScheduler scheduler(clock);
+    EdsDesktopCalendars calendars(store, clock, scheduler);
+    calendars.tick(true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calendars.events().isEmpty(); }, 15000));
+    const auto settling = [&] {
+        const std::optional<milliseconds> next = scheduler.nextDueIn();
+        return next && *next <= EdsDesktopCalendars::settleDelay;
+    };
+
+    fakes::PersonalCalendar personal;
+    personal.add("BEGIN:VEVENT\r\nUID:late@test\r\nDTSTAMP:20261216T100000Z\r\n"
+                 "DTSTART:20261216T200000Z\r\nDTEND:20261216T210000Z\r\nSUMMARY:Late\r\nEND:VEVENT\r\n");
+    ASSERT_EQ(personal.error(), QString());
+    ASSERT_TRUE(QTest::qWaitFor(settling, 10000)) << "the view reported no change";
+    clock.set(QDateTime(QDate(2026, 12, 17), QTime(0, 0), warsaw));
+    calendars.tick(true, false);
+    scheduler.advance(EdsDesktopCalendars::settleDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendars.events().size() == 1; }, 15000));
+
+    personal.add("BEGIN:VEVENT\r\nUID:next-day@test\r\nDTSTAMP:20261216T100000Z\r\n"
+                 "DTSTART:20261217T120000Z\r\nDTEND:20261217T130000Z\r\nSUMMARY:Next day\r\nEND:VEVENT\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(settling, 10000)) << "the new day's view reports no change";
+    scheduler.advance(EdsDesktopCalendars::settleDelay);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calendars.events().size() == 2; }, 15000));
+    personal.remove("late@test");
+    personal.remove("next-day@test");
+}
+
+// The calendar service ends (it crashed, or a calendar app shut the services down) and is started
+// again by the next client: the source connects again and follows changes, not yesterday's view.
+TEST(DesktopCalendars, AfterTheCalendarServiceEndsTheSourceConnectsAgain) {
+    Source source;
+    ASSERT_TRUE(source.waitForChanges(1));
+    const qsizetype before = source.calendars.events().size();
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(pid.isValid());
+    ASSERT_EQ(kill(pid.value(), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !bus->isServiceRegistered(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    }));
+
+    fakes::PersonalCalendar personal;
+    personal.add(
+        "BEGIN:VEVENT\r\nUID:after-restart@test\r\nDTSTAMP:20261216T100000Z\r\n"
+        "DTSTART:20261216T140000Z\r\nDTEND:20261216T150000Z\r\nSUMMARY:After a restart\r\nEND:VEVENT\r\n");
+    ASSERT_EQ(personal.error(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.calendars.events().size() == before + 1; }, 15000));
+    EXPECT_EQ(source.calendars.state(), SourceState::working);
+    personal.remove("after-restart@test");
 }
 
 // The calendar factory stops answering (stopped, found through its name on the private bus) before

@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,72 @@ TEST(DbusMenuExporter, ItemsSayWhatKindTheyAre) {
     // Panels may ask for some properties only.
     EXPECT_EQ(exporter.properties(items[1], {QStringLiteral("label")}),
               (QVariantMap{{QStringLiteral("label"), QStringLiteral("Grain")}}));
+}
+
+// A bus of the test's own, with the menu on one connection and a panel on another.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (daemon_.waitForReadyRead(10000))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (const QString& name : names_)
+            QDBusConnection::disconnectFromBus(name);
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    QDBusConnection connect(const QString& name) {
+        names_.append(name);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+// A panel asking for one property gets an answer, the value or an error, never silence: a property
+// at its default value is not among an item's properties.
+TEST(DbusMenuExporter, GetPropertyAnswersEveryQuestion) {
+    PrivateBus bus;
+    QDBusConnection menuSide = bus.connect(QStringLiteral("menu"));
+    QDBusConnection panel = bus.connect(QStringLiteral("panel"));
+    ASSERT_TRUE(menuSide.isConnected() && panel.isConnected());
+    QMenu menu;
+    menu.addAction(QStringLiteral("Grain"));
+    DbusMenuExporter exporter(&menu, menuSide);
+    const int item = exporter.children(0).value(0);
+
+    struct Case {
+        const char* name;
+        int id;
+        const char* property;
+        QVariant value; // invalid: an error is the answer
+    };
+    const Case cases[] = {
+        {"a property the item has", item, "label", QStringLiteral("Grain")},
+        {"a property at its default", item, "enabled", QVariant()},
+        {"an item that does not exist", 999, "label", QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDBusMessage call = QDBusMessage::createMethodCall(menuSide.baseService(), DbusMenuExporter::path,
+                                                           QStringLiteral("com.canonical.dbusmenu"),
+                                                           QStringLiteral("GetProperty"));
+        call << c.id << QString::fromLatin1(c.property);
+        const QDBusMessage reply = panel.call(call, QDBus::BlockWithGui, 5000);
+        EXPECT_NE(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.NoReply");
+        if (c.value.isValid()) {
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            EXPECT_EQ(reply.arguments().value(0).value<QDBusVariant>().variant(), c.value);
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        }
+    }
 }
 
 } // namespace

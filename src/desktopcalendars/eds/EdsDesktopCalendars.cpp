@@ -98,6 +98,7 @@ struct EdsDesktopCalendars::Calendar {
     ESource* source;
     GCancellable* cancellable = g_cancellable_new();
     ECalClient* client = nullptr;
+    gulong clientEnded = 0; // the client's "backend-died" handler
     ECalClientView* view = nullptr;
     QList<gulong> viewHandlers;
     // The user's addresses in this calendar: whose attendee entry says whether they declined. The
@@ -112,6 +113,7 @@ struct EdsDesktopCalendars::Calendar {
     Scheduler::TaskId timeout = 0;
     bool failed = false;
     bool answered = false; // its day was expanded at least once
+    bool followed = false; // and through the present connection
 
     explicit Calendar(ESource* from)
         : source(E_SOURCE(g_object_ref(from))) {}
@@ -122,8 +124,7 @@ struct EdsDesktopCalendars::Calendar {
             g_cancellable_cancel(expansion);
             g_object_unref(expansion);
         }
-        if (client)
-            g_object_unref(client);
+        releaseClient();
         g_object_unref(cancellable);
         g_object_unref(source);
     }
@@ -137,6 +138,15 @@ struct EdsDesktopCalendars::Calendar {
         // while releasing the last reference lets the server drop the view in its own time.
         g_object_unref(view);
         view = nullptr;
+    }
+    void releaseClient() {
+        closeView();
+        if (!client)
+            return;
+        g_signal_handler_disconnect(client, clientEnded);
+        g_object_unref(client);
+        client = nullptr;
+        followed = false;
     }
 };
 
@@ -183,6 +193,13 @@ gboolean collectInstance(ICalComponent* event, ICalTime* start, ICalTime* end, g
     if (const std::optional<AgendaEvent> shown = desktopAgendaEvent(instance, expansion->day, expansion->uid))
         expansion->events.append(*shown);
     return TRUE;
+}
+
+// Connects `handler` with `context`, which lives as long as the connection.
+gulong connectWithContext(gpointer instance, const char* signal, GCallback handler, Pending* context) {
+    return g_signal_connect_data(
+        instance, signal, handler, context,
+        [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
 }
 
 void expansionFinished(gpointer data) {
@@ -422,7 +439,17 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 calendar->failed = true;
                 return call->owner->changed();
             }
+            // Again after a failed view: the connection it had is of no more use.
+            calendar->releaseClient();
             calendar->client = E_CAL_CLIENT(client);
+            const auto onEnded = +[](EClient*, gpointer data) {
+                // Copied: serviceEnded releases the client, and with it this context.
+                const Pending context = *static_cast<Pending*>(data);
+                if (context.owner)
+                    context.owner->serviceEnded(context.uid);
+            };
+            calendar->clientEnded = connectWithContext(client, "backend-died", G_CALLBACK(onEnded),
+                                                       new Pending{call->owner, call->uid, 0});
             call->owner->askServerAddress(*calendar);
             call->owner->openView(*calendar);
         },
@@ -442,6 +469,26 @@ void EdsDesktopCalendars::connectCalendar(Calendar& calendar) {
                 changed();
             }
         });
+}
+
+void EdsDesktopCalendars::serviceEnded(const QString& uid) {
+    const auto found = calendars_.find(uid);
+    if (found == calendars_.end())
+        return;
+    Calendar& calendar = *found->second;
+    logLine(QStringLiteral("Desktop calendars: the service of calendar %1 ended").arg(uid));
+    scheduler_.cancel(calendar.settle);
+    scheduler_.cancel(calendar.timeout);
+    // Its view hears nothing more: the service starts again for a new connection. Only one that
+    // served the day is asked for at once, so a service that ends on every question is not
+    // started over and over; the others wait for the next retry, as any failure does.
+    const bool followed = calendar.followed;
+    calendar.releaseClient();
+    if (followed)
+        return connectCalendar(calendar);
+    calendar.failed = true;
+    ++calendar.generation;
+    changed();
 }
 
 void EdsDesktopCalendars::askServerAddress(Calendar& calendar) {
@@ -506,14 +553,10 @@ void EdsDesktopCalendars::openView(Calendar& calendar) {
                     owner->owner->expandSoon(owner->uid);
             };
             auto* context = new Pending{call->owner, call->uid, 0};
-            const GClosureNotify release = [](gpointer data, GClosure*) {
-                delete static_cast<Pending*>(data);
-            };
             bool first = true;
             for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
                 calendar->viewHandlers.append(
-                    first ? g_signal_connect_data(view, signal, G_CALLBACK(onChange), context, release,
-                                                  GConnectFlags(0))
+                    first ? connectWithContext(view, signal, G_CALLBACK(onChange), context)
                           : g_signal_connect_data(view, signal, G_CALLBACK(onChange), context, nullptr,
                                                   GConnectFlags(0)));
                 first = false;
@@ -533,7 +576,9 @@ void EdsDesktopCalendars::expandSoon(const QString& uid) {
     Calendar& calendar = *found->second;
     scheduler_.cancel(calendar.settle);
     calendar.settle = scheduler_.schedule(settleDelay, this, [this, uid] {
-        if (auto again = calendars_.find(uid); again != calendars_.end())
+        // Without a view, one is on its way (a new day's) and expands when it comes: expanding now
+        // would supersede it, and the calendar would hear of no change until the next day.
+        if (auto again = calendars_.find(uid); again != calendars_.end() && again->second->view)
             expand(*again->second);
     });
 }
@@ -576,6 +621,7 @@ void EdsDesktopCalendars::expanded(const QString& uid, quint64 generation, QList
     // A cancelled expansion stopped part-way: keep what was shown.
     if (g_cancellable_is_cancelled(calendar.expansion))
         return;
+    calendar.followed = true;
     if (calendar.events == events)
         return;
     calendar.events = std::move(events);

@@ -66,6 +66,8 @@ private:
     // Follows the registry's list: connects new calendars, drops those gone.
     void reloadCalendars();
     void connectCalendar(Calendar& calendar);
+    // The service behind a calendar's connection ended, crashed or shut down.
+    void serviceEnded(const QString& uid);
     // The user's address as the calendar's server knows it; a new one expands the day again.
     void askServerAddress(Calendar& calendar);
     void openView(Calendar& calendar);
