@@ -96,8 +96,7 @@ void IcsSubscriptions::tick(bool enabled, bool force) {
         if (feed->request) {
             fetch(*feed);
         } else if (std::exchange(feed->addressUnread, false)) {
-            feed->lastAttempt = now;
-            loadAddress(*feed);
+            loadAddress(*feed); // a failure marks the attempt's time again
         }
     }
 }
