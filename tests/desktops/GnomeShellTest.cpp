@@ -107,8 +107,17 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
                 return false;
         return true;
     };
-    EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(60)))
-        << showsQuadrants(shellScreenshot(shotFile), screens.list[0].frame.toRect(), palettes[0]).message();
+    // What each monitor showed instead; the screenshot stays in the session folder.
+    const auto whatIsShown = [&] {
+        const QImage shot = shellScreenshot(shotFile);
+        std::string said = shot.isNull() ? "no screenshot" : "";
+        for (qsizetype i = 0; i < screens.list.size(); ++i)
+            if (const auto shown = showsQuadrants(shot, screens.list[i].frame.toRect(), palettes[i % 2]);
+                !shown)
+                said += "; monitor " + std::to_string(i) + ": " + shown.message();
+        return said;
+    };
+    EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(60))) << whatIsShown();
 
     // The options reset behind our back: no longer ours, until the next pass sets it again.
     ASSERT_TRUE(fakes::run(QStringLiteral("gsettings"),
@@ -117,7 +126,7 @@ TEST(GnomeShellTest, TheShellShowsEachMonitorsOwnPicture) {
     EXPECT_NE(desktop.picture(screens.list[0]), files[0]);
     ASSERT_TRUE(desktop.setPicture(screens.list[0], files[0]));
     EXPECT_EQ(desktop.picture(screens.list[0]), files[0]);
-    EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil(showsEveryPicture, std::chrono::seconds(30))) << whatIsShown();
 }
 
 QString backgroundFile(const char* key) {
